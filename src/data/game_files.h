@@ -1,0 +1,41 @@
+// The narrow view of game data that readers need: find a data file by its
+// bare engine name (CP932; '\\' or '/' separators), open it, ask its time.
+#pragma once
+
+#include "platform/file_system.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quoril::data {
+
+class GameFiles {
+public:
+    virtual ~GameFiles() = default;
+
+    // Opens the file for binary reading, nullptr when it is not found. For a
+    // member of an archive the stream is the archive itself positioned at
+    // the member's first byte: read at most size(name) bytes from it.
+    virtual std::unique_ptr<platform::InputFile> probe(std::string_view name) = 0;
+    // Length in bytes, 0 when not found.
+    virtual uint64_t size(std::string_view name) = 0;
+    // The real file that holds the name (UTF-8 file-system path; for an
+    // archive member, the archive), nullopt when not found.
+    virtual std::optional<std::string> path(std::string_view name) = 0;
+    bool exists(std::string_view name) { return path(name).has_value(); }
+    // Last-write time of a loose file in 100-ns file-time units, 0 when not
+    // found or when the name lives only in archives.
+    virtual uint64_t time(std::string_view name) = 0;
+    // Registers (or refreshes) a data source by name, without extension.
+    // Returns 0 folder, 1 or 2 archive, -1 nothing usable.
+    virtual int addSource(std::string_view name, bool streamSource) = 0;
+};
+
+// Converts an engine name (CP932, '\\' or '/') to a UTF-8 relative path with
+// '/' separators.
+std::string toFileSystemPath(std::string_view engineName);
+
+} // namespace quoril::data

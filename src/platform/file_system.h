@@ -1,0 +1,84 @@
+// Files and folders as the engine sees them. Paths here are UTF-8 with '/'
+// separators; the data layer converts engine names (CP932, '\\') to them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quoril::platform {
+
+enum class SeekOrigin { Begin, Current, End };
+
+// An open, buffered, read-only byte stream. Owned by whoever opened it.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    // Reads up to out.size() bytes; returns how many were read (0 at the end).
+    virtual size_t read(std::span<uint8_t> out) = 0;
+    virtual bool seek(int64_t offset, SeekOrigin origin) = 0;
+    virtual int64_t tell() = 0;
+    // True once a read found the end of the file.
+    virtual bool atEnd() = 0;
+};
+
+// A file being written; writes are appended.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    virtual bool write(std::span<const uint8_t> bytes) = 0;
+    // Flushes and closes; false when any write or the close failed.
+    virtual bool close() = 0;
+};
+
+struct FileInfo {
+    bool isDirectory = false;
+    bool hidden = false; // a name starting with '.' counts as hidden
+    uint64_t size = 0;
+    // Last-write time in 100-ns units since 1601-01-01 (the file-time scale
+    // the engine compares), 0 when unknown.
+    uint64_t writeTime = 0;
+};
+
+struct DirectoryEntry {
+    std::string name;
+    bool isDirectory = false;
+    bool hidden = false;
+};
+
+enum class WriteMode { Truncate, Append };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Folder that relative paths are taken against, absolute, no trailing '/'.
+    virtual std::string currentDirectory() = 0;
+
+    // Finds an existing path whatever the case of its components (games come
+    // from case-insensitive file systems). Returns the path as it exists.
+    virtual std::optional<std::string> resolve(const std::string& path) = 0;
+
+    virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
+    virtual std::optional<FileInfo> stat(const std::string& path) = 0;
+    // Entries in the order the file system lists them, without "." and "..".
+    virtual std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& path) = 0;
+
+    virtual std::unique_ptr<OutputFile> openWrite(const std::string& path, WriteMode mode) = 0;
+    // Writes the whole file through a temporary file and a rename, so a crash
+    // never leaves a half-written file; with `flush` the data and the rename
+    // reach the disk before returning.
+    virtual bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool flush) = 0;
+    virtual bool removeFile(const std::string& path) = 0;
+    virtual bool createDirectories(const std::string& path) = 0;
+    virtual bool copyFile(const std::string& from, const std::string& to) = 0;
+};
+
+// Reads a whole file; nullopt when it cannot be opened.
+std::optional<std::vector<uint8_t>> readWholeFile(FileSystem& fs, const std::string& path);
+
+} // namespace quoril::platform

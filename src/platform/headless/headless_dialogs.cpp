@@ -1,0 +1,100 @@
+// Headless message boxes: printed, recorded and answered by policy.
+#include "platform/headless/headless_dialogs.h"
+
+#include <cstdio>
+
+namespace quoril::platform {
+
+bool parseAnswerPolicy(const std::string& text, AnswerPolicy& out)
+{
+    if (text == "retry")
+        out = AnswerPolicy::Retry;
+    else if (text == "cancel")
+        out = AnswerPolicy::Cancel;
+    else if (text == "ok")
+        out = AnswerPolicy::Ok;
+    else if (text == "yes")
+        out = AnswerPolicy::Yes;
+    else if (text == "no")
+        out = AnswerPolicy::No;
+    else
+        return false;
+    return true;
+}
+
+BoxAnswer HeadlessDialogs::answerFor(BoxButtons buttons) const
+{
+    bool positive = m_policy == AnswerPolicy::Retry || m_policy == AnswerPolicy::Ok || m_policy == AnswerPolicy::Yes;
+    switch (buttons) {
+    case BoxButtons::Ok:
+        return BoxAnswer::Ok;
+    case BoxButtons::OkCancel:
+        return positive ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    case BoxButtons::YesNo:
+        return positive ? BoxAnswer::Yes : BoxAnswer::No;
+    case BoxButtons::RetryCancel:
+        return positive ? BoxAnswer::Retry : BoxAnswer::Cancel;
+    }
+    return BoxAnswer::Ok;
+}
+
+namespace {
+
+const char* answerName(BoxAnswer a)
+{
+    switch (a) {
+    case BoxAnswer::Ok:
+        return "OK";
+    case BoxAnswer::Cancel:
+        return "Cancel";
+    case BoxAnswer::Yes:
+        return "Yes";
+    case BoxAnswer::No:
+        return "No";
+    case BoxAnswer::Retry:
+        return "Retry";
+    }
+    return "?";
+}
+
+const char* iconName(BoxIcon i)
+{
+    switch (i) {
+    case BoxIcon::None:
+        return "message";
+    case BoxIcon::Warning:
+        return "warning";
+    case BoxIcon::Question:
+        return "question";
+    case BoxIcon::Error:
+        return "error";
+    }
+    return "message";
+}
+
+} // namespace
+
+BoxAnswer HeadlessDialogs::messageBox(const std::string& text, const std::string& caption, BoxIcon icon,
+    BoxButtons buttons)
+{
+    ShownBox box {text, caption, icon, buttons, BoxAnswer::Ok};
+    box.answer = m_responder ? m_responder(box) : answerFor(buttons);
+    if (m_print)
+        std::fprintf(stderr, "[%s] %s: %s -> %s\n", iconName(icon), caption.c_str(), text.c_str(),
+            answerName(box.answer));
+    m_shown.push_back(std::move(box));
+    return m_shown.back().answer;
+}
+
+std::optional<std::string> HeadlessDialogs::chooseSaveFile(const std::string&, const std::string&,
+    const std::string&, const std::string&, const std::string&)
+{
+    return m_saveAnswer;
+}
+
+std::string HeadlessDialogs::enterText(const std::string&, const std::string&, const std::string& initial)
+{
+    return m_textAnswer ? *m_textAnswer : initial;
+}
+
+} // namespace quoril::platform

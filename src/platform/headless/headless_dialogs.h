@@ -1,0 +1,62 @@
+// Dialogs without a screen: message boxes are printed to stderr in UTF-8 and
+// answered by a fixed policy; file choosers choose nothing.
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <functional>
+#include <vector>
+
+namespace quoril::platform {
+
+// What a headless message box answers: "retry" (Retry/OK/Yes), "cancel"
+// (Cancel/No, OK for single-button boxes), or an explicit button.
+enum class AnswerPolicy { Retry, Cancel, Ok, Yes, No };
+
+// Parses "retry", "cancel", "ok", "yes", "no"; false for anything else.
+bool parseAnswerPolicy(const std::string& text, AnswerPolicy& out);
+
+struct ShownBox {
+    std::string text;
+    std::string caption;
+    BoxIcon icon;
+    BoxButtons buttons;
+    BoxAnswer answer;
+};
+
+class HeadlessDialogs final : public Dialogs {
+public:
+    explicit HeadlessDialogs(AnswerPolicy policy = AnswerPolicy::Retry, bool printToStderr = true)
+        : m_policy(policy), m_print(printToStderr)
+    {
+    }
+
+    BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxIcon icon,
+        BoxButtons buttons) override;
+    std::optional<std::string> chooseSaveFile(const std::string& title, const std::string& filter,
+        const std::string& defaultExtension, const std::string& folder, const std::string& proposedName) override;
+    std::string enterText(const std::string& title, const std::string& prompt, const std::string& initial) override;
+
+    void setPolicy(AnswerPolicy policy) { m_policy = policy; }
+    // Tests may answer individual boxes; the function sees the box and
+    // returns the answer (the policy answers when it is empty).
+    void setResponder(std::function<BoxAnswer(const ShownBox&)> responder) { m_responder = std::move(responder); }
+    // Save dialogs answer this path (nullopt: cancelled).
+    void setSaveFileAnswer(std::optional<std::string> path) { m_saveAnswer = std::move(path); }
+    void setTextAnswer(std::optional<std::string> text) { m_textAnswer = std::move(text); }
+
+    const std::vector<ShownBox>& shown() const { return m_shown; }
+    void clearShown() { m_shown.clear(); }
+
+private:
+    BoxAnswer answerFor(BoxButtons buttons) const;
+
+    AnswerPolicy m_policy;
+    bool m_print;
+    std::function<BoxAnswer(const ShownBox&)> m_responder;
+    std::optional<std::string> m_saveAnswer;
+    std::optional<std::string> m_textAnswer;
+    std::vector<ShownBox> m_shown;
+};
+
+} // namespace quoril::platform

@@ -1,0 +1,267 @@
+// POSIX files with case-insensitive resolution and atomic whole-file writes.
+#include "platform/posix/posix_file_system.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quoril::platform {
+
+namespace {
+
+// 100-ns units between 1601-01-01 and 1970-01-01.
+constexpr uint64_t kFileTimeEpochOffset = 116444736000000000ull;
+
+class StdioInput final : public InputFile {
+public:
+    explicit StdioInput(FILE* f) : m_file(f) {}
+    ~StdioInput() override { std::fclose(m_file); }
+    size_t read(std::span<uint8_t> out) override { return std::fread(out.data(), 1, out.size(), m_file); }
+    bool seek(int64_t offset, SeekOrigin origin) override
+    {
+        int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+        return fseeko(m_file, static_cast<off_t>(offset), whence) == 0;
+    }
+    int64_t tell() override { return ftello(m_file); }
+    bool atEnd() override { return std::feof(m_file) != 0; }
+
+private:
+    FILE* m_file;
+};
+
+class StdioOutput final : public OutputFile {
+public:
+    explicit StdioOutput(FILE* f) : m_file(f) {}
+    ~StdioOutput() override { close(); }
+    bool write(std::span<const uint8_t> bytes) override
+    {
+        if (!m_file)
+            return false;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
+            m_ok = false;
+        return m_ok;
+    }
+    bool close() override
+    {
+        if (!m_file)
+            return m_ok;
+        if (std::fclose(m_file) != 0)
+            m_ok = false;
+        m_file = nullptr;
+        return m_ok;
+    }
+
+private:
+    FILE* m_file;
+    bool m_ok = true;
+};
+
+bool isDirectoryPath(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+PosixFileSystem::PosixFileSystem(std::string currentDirectory) : m_current(std::move(currentDirectory))
+{
+    if (m_current.empty()) {
+        char buffer[4096];
+        m_current = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    } else if (m_current[0] != '/') {
+        char buffer[4096];
+        std::string cwd = getcwd(buffer, sizeof buffer) ? buffer : ".";
+        m_current = cwd + "/" + m_current;
+    }
+    while (m_current.size() > 1 && m_current.back() == '/')
+        m_current.pop_back();
+}
+
+std::string PosixFileSystem::absolute(const std::string& path) const
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    return m_current + "/" + path;
+}
+
+std::optional<std::string> PosixFileSystem::resolve(const std::string& path)
+{
+    std::string full = absolute(path);
+    struct stat st;
+    if (::stat(full.c_str(), &st) == 0)
+        return full;
+    // Walk the components and match each one ignoring ASCII case.
+    std::string resolved = "";
+    size_t i = 1;
+    while (i <= full.size()) {
+        size_t next = full.find('/', i);
+        if (next == std::string::npos)
+            next = full.size();
+        std::string part = full.substr(i, next - i);
+        i = next + 1;
+        if (part.empty() || part == ".")
+            continue;
+        std::string candidate = resolved + "/" + part;
+        if (part == ".." || ::lstat(candidate.c_str(), &st) == 0) {
+            resolved = candidate;
+            continue;
+        }
+        DIR* dir = opendir(resolved.empty() ? "/" : resolved.c_str());
+        if (!dir)
+            return std::nullopt;
+        bool found = false;
+        while (dirent* e = readdir(dir)) {
+            if (strcasecmp(e->d_name, part.c_str()) == 0) {
+                resolved += "/";
+                resolved += e->d_name;
+                found = true;
+                break;
+            }
+        }
+        closedir(dir);
+        if (!found)
+            return std::nullopt;
+    }
+    return resolved.empty() ? "/" : resolved;
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::openRead(const std::string& path)
+{
+    auto real = resolve(path);
+    if (!real || isDirectoryPath(*real))
+        return nullptr;
+    FILE* f = std::fopen(real->c_str(), "rb");
+    if (!f)
+        return nullptr;
+    return std::make_unique<StdioInput>(f);
+}
+
+std::optional<FileInfo> PosixFileSystem::stat(const std::string& path)
+{
+    auto real = resolve(path);
+    if (!real)
+        return std::nullopt;
+    struct stat st;
+    if (::stat(real->c_str(), &st) != 0)
+        return std::nullopt;
+    FileInfo info;
+    info.isDirectory = S_ISDIR(st.st_mode);
+    size_t slash = real->find_last_of('/');
+    info.hidden = slash != std::string::npos && slash + 1 < real->size() && (*real)[slash + 1] == '.';
+    info.size = static_cast<uint64_t>(st.st_size);
+    info.writeTime = kFileTimeEpochOffset + static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000ull +
+        static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+    return info;
+}
+
+std::optional<std::vector<DirectoryEntry>> PosixFileSystem::listDirectory(const std::string& path)
+{
+    auto real = resolve(path);
+    if (!real)
+        return std::nullopt;
+    DIR* dir = opendir(real->c_str());
+    if (!dir)
+        return std::nullopt;
+    std::vector<DirectoryEntry> out;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        DirectoryEntry entry;
+        entry.name = name;
+        entry.hidden = name[0] == '.';
+        if (e->d_type == DT_DIR)
+            entry.isDirectory = true;
+        else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+            entry.isDirectory = isDirectoryPath(*real + "/" + name);
+        out.push_back(std::move(entry));
+    }
+    closedir(dir);
+    return out;
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::openWrite(const std::string& path, WriteMode mode)
+{
+    std::string full = absolute(path);
+    FILE* f = std::fopen(full.c_str(), mode == WriteMode::Append ? "ab" : "wb");
+    if (!f)
+        return nullptr;
+    return std::make_unique<StdioOutput>(f);
+}
+
+bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool flush)
+{
+    std::string full = absolute(path);
+    std::string temp = full + ".tmp" + std::to_string(getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (ok && flush && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok || ::rename(temp.c_str(), full.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (flush) {
+        int dirFd = ::open(parentOf(full).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+    return true;
+}
+
+bool PosixFileSystem::removeFile(const std::string& path)
+{
+    auto real = resolve(path);
+    return real && ::unlink(real->c_str()) == 0;
+}
+
+bool PosixFileSystem::createDirectories(const std::string& path)
+{
+    std::string full = absolute(path);
+    for (size_t i = 1; i <= full.size(); ++i) {
+        if (i == full.size() || full[i] == '/') {
+            std::string part = full.substr(0, i);
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    return isDirectoryPath(full);
+}
+
+bool PosixFileSystem::copyFile(const std::string& from, const std::string& to)
+{
+    auto bytes = readWholeFile(*this, from);
+    return bytes && writeFileAtomic(to, *bytes, false);
+}
+
+} // namespace quoril::platform

@@ -1,0 +1,20 @@
+// Starting other programs: always with an argument vector, never a shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quoril::platform {
+
+class Processes {
+public:
+    virtual ~Processes() = default;
+    // Starts argv[0] with the arguments in `workingDirectory`; false when the
+    // program could not be started. Does not wait for it.
+    virtual bool spawn(const std::vector<std::string>& argv, const std::string& workingDirectory) = 0;
+    // Opens a file or URL with the desktop's handler (one argument to
+    // xdg-open); false when that could not be started.
+    virtual bool openWithDefaultHandler(const std::string& target) = 0;
+};
+
+} // namespace quoril::platform
