@@ -12,7 +12,12 @@ std::string toFileSystemPath(std::string_view engineName)
     for (size_t i = 0; i < slashed.size(); i += base::charLength(slashed, i))
         if (slashed[i] == '\\')
             slashed[i] = '/';
-    return base::cp932ToUtf8(slashed);
+    // Most names are plain ASCII, which reads the same in both encodings;
+    // skipping the converter keeps folder scans and lookups cheap.
+    bool ascii = true;
+    for (char c : slashed)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    return ascii ? slashed : base::cp932ToUtf8(slashed);
 }
 
 std::string FolderFiles::fullPath(std::string_view name) const

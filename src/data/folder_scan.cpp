@@ -1,0 +1,130 @@
+// Folder-source scanning rules and key building.
+#include "data/folder_scan.h"
+
+#include "base/sjis_text.h"
+#include "data/name_key.h"
+
+#include <array>
+
+namespace quoril::data {
+
+namespace {
+
+// Programs, links, logs and tool databases that sit beside game data.
+constexpr std::array<std::string_view, 11> kExcludedExtensions = {
+    ".lnk", ".exe", ".com", ".dll", ".log", ".sue", ".vix", ".mdb", ".qrh", ".db", ".bat"};
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// File-system names are UTF-8, where '.' never occurs inside a character.
+std::string_view lastExtension(std::string_view name)
+{
+    size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+bool equalsAsciiNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+class Scanner {
+public:
+    Scanner(platform::FileSystem& files, std::vector<std::string>& folders,
+        const std::function<bool(const ScannedFile&)>& onFile)
+        : m_files(files), m_folders(folders), m_onFile(onFile)
+    {
+    }
+
+    bool scan(const std::string& path, int depth)
+    {
+        auto listing = m_files.listDirectory(path);
+        if (!listing)
+            return true;
+        uint32_t folder = static_cast<uint32_t>(m_folders.size());
+        m_folders.push_back(path);
+        // Keys are CP932; the prefix is converted once per folder.
+        std::string prefix = engineNameOf(bracketKeyPrefix(path));
+        for (const auto& entry : *listing) {
+            if (entry.hidden)
+                continue;
+            if (entry.isDirectory) {
+                if (isExcludedFolder(entry.name) || depth + 1 >= kMaxScanDepth)
+                    continue;
+                if (!scan(path + "/" + entry.name, depth + 1))
+                    return false;
+                continue;
+            }
+            if (isExcludedFile(entry.name))
+                continue;
+            m_key = prefix;
+            m_key += engineNameOf(entry.name);
+            m_key = base::toLowerAscii(m_key);
+            if (!m_onFile(ScannedFile{folder, entry.name, m_key}))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    platform::FileSystem& m_files;
+    std::vector<std::string>& m_folders;
+    const std::function<bool(const ScannedFile&)>& m_onFile;
+    std::string m_key;
+};
+
+} // namespace
+
+std::string bracketKeyPrefix(std::string_view absolutePath)
+{
+    // In UTF-8 '[' and ']' are never part of a longer character, so a byte
+    // scan finds the same brackets a character-wise scan of CP932 would.
+    std::string out;
+    size_t i = 0;
+    while (true) {
+        size_t open = absolutePath.find('[', i);
+        if (open == std::string_view::npos)
+            break;
+        size_t close = absolutePath.find(']', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        out.append(absolutePath.substr(open + 1, close - open - 1));
+        i = close + 1;
+    }
+    return out;
+}
+
+bool isExcludedFolder(std::string_view name)
+{
+    if (name.empty() || name.back() == '.')
+        return true;
+    std::string lower(name);
+    for (char& c : lower)
+        c = lowerAscii(c);
+    return lower == "debuginfo" || lower == "mdb" || lower.find("backup") != std::string::npos;
+}
+
+bool isExcludedFile(std::string_view name)
+{
+    std::string_view ext = lastExtension(name);
+    if (ext.empty())
+        return false;
+    for (std::string_view excluded : kExcludedExtensions)
+        if (equalsAsciiNoCase(ext, excluded))
+            return true;
+    return false;
+}
+
+bool scanFolder(platform::FileSystem& files, const std::string& root, std::vector<std::string>& folders,
+    const std::function<bool(const ScannedFile&)>& onFile)
+{
+    Scanner scanner(files, folders, onFile);
+    return scanner.scan(root, 0);
+}
+
+} // namespace quoril::data
