@@ -2,7 +2,6 @@
 // spawn file actions, so the engine process never changes its own.
 #include "platform/posix/posix_processes.h"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,22 +12,10 @@ namespace quoril::platform {
 
 namespace {
 
-// Children are not waited for; let the kernel reap them.
-void ignoreChildExit()
-{
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    sa.sa_flags = SA_NOCLDWAIT;
-    sigaction(SIGCHLD, &sa, nullptr);
-}
-
-} // namespace
-
-bool PosixProcesses::spawn(const std::vector<std::string>& argv, const std::string& workingDirectory)
+pid_t spawnProcess(const std::vector<std::string>& argv, const std::string& workingDirectory)
 {
     if (argv.empty())
-        return false;
-    ignoreChildExit();
+        return -1;
     std::vector<std::string> args = argv;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -41,12 +28,41 @@ bool PosixProcesses::spawn(const std::vector<std::string>& argv, const std::stri
     pid_t pid;
     int rc = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
+    return rc == 0 ? pid : -1;
 }
 
-bool PosixProcesses::openWithDefaultHandler(const std::string& target)
+} // namespace
+
+void PosixProcesses::reapDetached()
 {
-    return spawn({"xdg-open", target}, {});
+    std::erase_if(m_detached, [](long pid) {
+        int status;
+        return waitpid(static_cast<pid_t>(pid), &status, WNOHANG) != 0;
+    });
 }
+
+bool PosixProcesses::spawn(const std::vector<std::string>& argv, const std::string& workingDirectory)
+{
+    reapDetached();
+    pid_t pid = spawnProcess(argv, workingDirectory);
+    if (pid < 0)
+        return false;
+    m_detached.push_back(pid);
+    return true;
+}
+
+int64_t PosixProcesses::start(const std::vector<std::string>& argv, const std::string& workingDirectory)
+{
+    reapDetached();
+    return spawnProcess(argv, workingDirectory);
+}
+
+bool PosixProcesses::finished(int64_t id)
+{
+    int status;
+    return waitpid(static_cast<pid_t>(id), &status, WNOHANG) != 0;
+}
+
+bool PosixProcesses::openWithDefaultHandler(const std::string& target) { return spawn({"xdg-open", target}, {}); }
 
 } // namespace quoril::platform

@@ -8,7 +8,13 @@ namespace quoril::platform {
 class PosixProcesses final : public Processes {
 public:
     bool spawn(const std::vector<std::string>& argv, const std::string& workingDirectory) override;
+    int64_t start(const std::vector<std::string>& argv, const std::string& workingDirectory) override;
+    bool finished(int64_t id) override;
     bool openWithDefaultHandler(const std::string& target) override;
+
+private:
+    void reapDetached();
+    std::vector<long> m_detached; // started with spawn(): reaped when they end
 };
 
 } // namespace quoril::platform

@@ -1,0 +1,93 @@
+// Script error reports, warnings, the debug log, the message boxes of the
+// runtime and the clipboard copy of reports.
+#pragma once
+
+#include "base/message_format.h"
+#include "base/reports.h"
+#include "platform/platform.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quoril::runtime {
+
+// One entry of a call chain: the object holding a frame's position, and the
+// frame's line.
+struct ChainEntry {
+    std::string objectName; // empty when no object holds the position
+    int32_t line = 0;
+};
+
+struct ErrorHooks {
+    std::function<void()> preDialog;           // e.g. leave full screen so the box is seen
+    std::function<void()> cancel;              // exit sequence after Cancel; should not return
+    std::function<void()> skipModesOff;        // switch every skip and auto mode off
+    std::function<void()> watchUpdate;         // refresh the variable watch
+    std::function<void()> openErrorLine;       // open the source at the error position
+    std::function<std::string()> caption;      // window title text (CP932)
+    std::function<std::vector<ChainEntry>()> chain; // frames 0..depth of the current thread
+};
+
+class ErrorReporter final : public base::Reports {
+public:
+    explicit ErrorReporter(platform::Platform& platform) : m_platform(platform) {}
+
+    void setHooks(ErrorHooks hooks) { m_hooks = std::move(hooks); }
+    // In release mode script errors, warnings and the debug log are silent.
+    void setReleaseMode(bool on) { m_releaseMode = on; }
+    bool releaseMode() const { return m_releaseMode; }
+    // Folder (UTF-8) of "debugout.log"; empty: the current folder.
+    void setLogFolder(std::string folder) { m_logFolder = std::move(folder); }
+    // Whether the developer option "AutoOpenErrorLine" is set.
+    void setAutoOpenErrorLine(bool on) { m_autoOpenErrorLine = on; }
+
+    // The script error report: call chain prefix, debug log, Retry/Cancel
+    // box. Returns after Retry (and where Cancel cannot end the program).
+    void ScriptError(std::string_view format, std::initializer_list<base::FormatArg> args = {});
+    // The same text, to the debug log only.
+    void ScriptWarning(std::string_view format, std::initializer_list<base::FormatArg> args = {});
+    // Appends one stamped line (CP932) to the debug log.
+    void DebugLog(std::string_view text);
+
+    // The call-chain format for the current thread (or the bare format).
+    std::string chainFormat(std::string_view format) const;
+
+    // Message boxes (CP932 texts; caption: the window title).
+    bool RetryBox(std::string_view text);
+    void ErrorBox(std::string_view text);
+    void WarningBox(std::string_view text);
+    void InfoBox(std::string_view text);
+    bool AskBox(std::string_view text, std::string_view caption = {});
+    // A box chosen by the script's message-box calls: returns the answer.
+    platform::BoxAnswer showBox(std::string_view text, platform::BoxIcon icon, platform::BoxButtons buttons);
+
+    // The plain copy replaces the clipboard text and arms the append flag;
+    // the report copy appends to it once when armed.
+    void copyPlain(std::string_view text);
+    void copyReport(std::string_view text);
+
+    // base::Reports for the lower subsystems.
+    bool retryBox(std::string_view text) override { return RetryBox(text); }
+    void errorBox(std::string_view text) override { ErrorBox(text); }
+    void noticeBox(std::string_view text) override { InfoBox(text); }
+    void fatalBox(std::string_view text, int exitCode) override;
+
+    // Ends the program after Cancel or a fatal report through the cancel
+    // hook; returns only when no hook ends it.
+    void endProgram();
+
+private:
+    std::string caption() const;
+    std::string logPath() const;
+
+    platform::Platform& m_platform;
+    ErrorHooks m_hooks;
+    bool m_releaseMode = false;
+    bool m_autoOpenErrorLine = false;
+    bool m_appendArmed = false;
+    std::string m_logFolder;
+};
+
+} // namespace quoril::runtime

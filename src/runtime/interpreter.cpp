@@ -1,0 +1,1379 @@
+// The instruction loop. Hot state (position, stack pointers, code range) lives
+// in locals; it is written back to the frame before anything that may look at
+// the frame (system calls, reports, calls) and read again afterwards.
+#include "runtime/interpreter.h"
+
+#include "base/byte_reader.h"
+#include "base/cp932.h"
+#include "base/sjis_text.h"
+#include "runtime/call_context.h"
+#include "runtime/messages.h"
+#include "runtime/opcodes.h"
+#include "runtime/script_runtime.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__GNUC__)
+#define QUORIL_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define QUORIL_UNLIKELY(x) (x)
+#endif
+
+namespace quoril::runtime {
+
+using base::loadInt32LE;
+using base::loadUint16LE;
+using base::loadUint32LE;
+
+namespace {
+
+constexpr uint32_t kSwitchSubjectHash = 0x11F91FD3u;
+
+inline const uint8_t* offsetBy(const uint8_t* p, int64_t delta)
+{
+    return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(delta));
+}
+
+inline int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t wrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+inline int32_t shl(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); }
+inline int32_t shr(int32_t a, int32_t b) { return a >> (b & 31); }
+
+// Integer divide and remainder with the engine's fixed results for a zero
+// divisor; the one overflowing case (INT_MIN / -1) wraps instead of trapping.
+inline int32_t divInt(int32_t a, int32_t b)
+{
+    if (b == 0)
+        return wrapMul(a, 10000);
+    if (b == -1)
+        return wrapNeg(a);
+    return a / b;
+}
+inline int32_t modInt(int32_t a, int32_t b)
+{
+    if (b == 0 || b == -1)
+        return 0;
+    return a % b;
+}
+
+inline float divFloat(float a, float b) { return a / (b == 0.0f ? 0.00001f : b); }
+
+// Float to integer by truncation; values outside the 32-bit range saturate
+// and NaN gives 0 (the C conversion would be undefined there).
+inline int32_t truncToInt(float f)
+{
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+
+inline void setInt(ScriptValue& v, int32_t x)
+{
+    release(v);
+    v.type = kTypeInt;
+    v.i = x;
+}
+
+inline void setFloat(ScriptValue& v, float x)
+{
+    release(v);
+    v.type = kTypeFloat;
+    v.f = x;
+}
+
+int compareValues(const ScriptValue& a, const ScriptValue& b, unsigned byType)
+{
+    if (byType == kTypeFloat) {
+        float x = a.asFloat(), y = b.asFloat();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (byType == kTypeString)
+        return base::compareTextNoCase(a.text(), b.text());
+    return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+}
+
+int popCountForControl(char c)
+{
+    switch (c) {
+    case 'd':
+    case 's':
+    case 't':
+    case 'x':
+        return 1;
+    case 'c':
+    case 'l':
+    case 'o':
+        return 2;
+    case 'f':
+        return 5;
+    case 'g':
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool Interpreter::openFrame(ScriptThread& t)
+{
+    if (t.depth + 1 >= kMaxFrames) {
+        m_runtime.errors().RetryBox(msg::stackOverflow());
+        m_runtime.errors().endProgram();
+        m_runtime.setRunState(kRunStop);
+        return false;
+    }
+    ScriptFrame& caller = t.frames[t.depth];
+    ScriptFrame& callee = t.frames[t.depth + 1];
+    callee = ScriptFrame {};
+    callee.position = caller.position;
+    callee.object = caller.object;
+    callee.base = caller.top;
+    callee.top = caller.top;
+    callee.line = caller.line;
+    ++t.depth;
+    return true;
+}
+
+void Interpreter::callFromNative(ScriptThread& t, CodeAddress target, int argc, int callMode)
+{
+    ScriptFrame& caller = t.current();
+    caller.callMode = callMode;
+    t.stack.ensure(caller.top + 1);
+    t.stack[caller.top++] = ScriptValue::makeInt(argc);
+    if (!openFrame(t))
+        return;
+    t.frames[t.depth - 1].top -= argc + 1;
+    t.current().position = target.position;
+    t.current().object = target.object;
+}
+
+void Interpreter::returnFrame(ScriptThread& t)
+{
+    while (true) {
+        ScriptFrame& f = t.frames[t.depth];
+        if (f.returnRedirect) {
+            f.position = f.returnRedirect;
+            f.returnRedirect = nullptr;
+            return;
+        }
+        if (t.depth == 0) {
+            switch (t.state) {
+            case kThreadRunning:
+                t.state = kThreadEndRequested;
+                break;
+            case kThreadRedirecting:
+                t.state = kThreadRedirectsDone;
+                break;
+            case kThreadExiting:
+                t.state = kThreadFreeNow;
+                break;
+            default:
+                // Met again until end processing moves the thread on.
+                if (f.position)
+                    f.position -= 2;
+                break;
+            }
+            m_runtime.setRunState(kRunYieldEnded);
+            return;
+        }
+        int32_t calleeTop = f.top;
+        --t.depth;
+        ScriptFrame& caller = t.frames[t.depth];
+        int32_t b = caller.top;
+        if (caller.callMode == 0) {
+            if (calleeTop <= b) {
+                // Damaged code left no result: give the caller an integer 0.
+                t.stack.ensure(b + 1);
+                t.stack[b] = ScriptValue::makeInt(0);
+            } else {
+                for (int32_t i = b; i < calleeTop - 1; ++i)
+                    release(t.stack[i]);
+                t.stack[b] = t.stack[calleeTop - 1];
+            }
+            caller.top = b + 1;
+        } else {
+            for (int32_t i = b; i < calleeTop; ++i)
+                release(t.stack[i]);
+        }
+        if (caller.position)
+            return;
+    }
+}
+
+CodeAddress Interpreter::resolveCall(uint8_t* cacheWord, uint32_t hash, ScriptObject* own)
+{
+    uint32_t cached = loadUint32LE(cacheWord);
+    if (cached != 0 && cached <= m_callTargets.size())
+        return m_callTargets[cached - 1];
+    CodeAddress target = m_runtime.objects().FindFunction(hash, own);
+    if (!target)
+        return target;
+    m_callTargets.push_back(target);
+    base::storeUint32LE(cacheWord, static_cast<uint32_t>(m_callTargets.size()));
+    return target;
+}
+
+void Interpreter::runSlice(ScriptThread& t)
+{
+    if (!t.alive)
+        return;
+    m_runtime.threads().makeCurrent(&t);
+    m_runtime.setRunState(kRunContinue);
+    execute(t);
+    if (t.alive && t.state < 0) {
+        bool wasMain = t.number == 0;
+        m_runtime.threads().free(t);
+        if (wasMain)
+            m_runtime.setRunState(kRunStop);
+    }
+}
+
+void Interpreter::execute(ScriptThread& t)
+{
+    ScriptRuntime& rt = m_runtime;
+    ErrorReporter& errors = rt.errors();
+
+    ScriptFrame* f;
+    const uint8_t* pc;
+    uintptr_t codeBegin = 0;
+    uintptr_t codeSize = 0;
+    ScriptValue* stack;
+    ScriptValue* sp;
+    ScriptValue* bp;
+    ScriptValue* limit;
+
+    auto setRange = [&]() {
+        const uint8_t* b = nullptr;
+        const uint8_t* e = nullptr;
+        if (f->object && f->object->rangeOf(pc, b, e)) {
+            codeBegin = reinterpret_cast<uintptr_t>(b);
+            codeSize = static_cast<uintptr_t>(e - b);
+        } else {
+            codeBegin = 0;
+            codeSize = 0;
+        }
+    };
+#define SAVE() (f->position = pc, f->top = static_cast<int32_t>(sp - stack))
+#define LOAD() \
+    do { \
+        f = &t.frames[t.depth]; \
+        pc = f->position; \
+        stack = t.stack.data(); \
+        sp = stack + f->top; \
+        bp = stack + f->base; \
+        limit = stack + t.stack.capacity() - ValueArray::kReserve; \
+        setRange(); \
+    } while (0)
+// Reports through the script error routine with the frame up to date.
+#define REPORT(...) \
+    do { \
+        SAVE(); \
+        errors.ScriptError(__VA_ARGS__); \
+        LOAD(); \
+    } while (0)
+#define GROW() \
+    do { \
+        if (QUORIL_UNLIKELY(sp >= limit)) { \
+            int32_t used = static_cast<int32_t>(sp - stack); \
+            int32_t baseIndex = static_cast<int32_t>(bp - stack); \
+            t.stack.ensure(used); \
+            stack = t.stack.data(); \
+            sp = stack + used; \
+            bp = stack + baseIndex; \
+            limit = stack + t.stack.capacity() - ValueArray::kReserve; \
+        } \
+    } while (0)
+#define PUSH(v) \
+    do { \
+        *sp++ = (v); \
+        GROW(); \
+    } while (0)
+#define CHECK_STATE() \
+    do { \
+        if (rt.runState() != kRunContinue) { \
+            SAVE(); \
+            return; \
+        } \
+    } while (0)
+// Variable-length operands must end inside the code.
+#define NEED(n) (static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(pc) + (n) - codeBegin) <= codeSize)
+
+    LOAD();
+    for (;;) {
+        if (!pc) {
+            SAVE();
+            returnFrame(t);
+            if (rt.runState() != kRunContinue)
+                return;
+            LOAD();
+            continue;
+        }
+        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= codeSize || sp <= stack)) {
+            // Only damaged code gets here: a jump out of its object, operands
+            // that ran past the end of the code, or pops below the stack's
+            // bottom. Report it and leave the function.
+            bool underflow = sp <= stack;
+            if (underflow) {
+                t.stack.clearGuard();
+                sp = stack + 1;
+            }
+            f->top = static_cast<int32_t>(sp - stack);
+            errors.ScriptError(underflow ? msg::stackUnderflow() : msg::outsideCode());
+            f = &t.frames[t.depth];
+            f->position = nullptr;
+            LOAD();
+            continue;
+        }
+        const uint16_t op = loadUint16LE(pc);
+        pc += 2;
+        switch (static_cast<Op>(op)) {
+        // ---- integer and float arithmetic -------------------------------
+#define INT_BINARY(name, expr) \
+    case Op::name: { \
+        ScriptValue& l = sp[-2]; \
+        ScriptValue& r = sp[-1]; \
+        int32_t a = l.i, b = r.i; \
+        if (QUORIL_UNLIKELY(((l.type | r.type) & 6) != 0)) { \
+            a = isObjectType(l.type) ? 0 : a; \
+            b = isObjectType(r.type) ? 0 : b; \
+            release(r); \
+            release(l); \
+        } \
+        l.i = (expr); \
+        l.type = kTypeInt; \
+        --sp; \
+        continue; \
+    }
+            INT_BINARY(MulInt, wrapMul(a, b))
+            INT_BINARY(DivInt, divInt(a, b))
+            INT_BINARY(ModInt, modInt(a, b))
+            INT_BINARY(AddInt, wrapAdd(a, b))
+            INT_BINARY(SubInt, wrapSub(a, b))
+            INT_BINARY(ShrInt, shr(a, b))
+            INT_BINARY(ShlInt, shl(a, b))
+            INT_BINARY(XorInt, a ^ b)
+            INT_BINARY(LogicalAnd, (a != 0 && b != 0) ? 1 : 0)
+            INT_BINARY(LogicalOr, (a != 0 || b != 0) ? 1 : 0)
+            INT_BINARY(AndInt, a & b)
+            INT_BINARY(OrInt, a | b)
+            INT_BINARY(LeInt, a <= b ? 1 : 0)
+            INT_BINARY(LtInt, a < b ? 1 : 0)
+            INT_BINARY(GeInt, a >= b ? -1 : 0)
+            INT_BINARY(GtInt, a > b ? 1 : 0)
+            INT_BINARY(EqInt, a == b ? 1 : 0)
+            INT_BINARY(NeInt, a != b ? 1 : 0)
+#undef INT_BINARY
+#define FLOAT_BINARY(name, expr) \
+    case Op::name: { \
+        ScriptValue& l = sp[-2]; \
+        ScriptValue& r = sp[-1]; \
+        float a = isObjectType(l.type) ? 0.0f : l.asFloat(); \
+        float b = isObjectType(r.type) ? 0.0f : r.asFloat(); \
+        release(r); \
+        setFloat(l, (expr)); \
+        --sp; \
+        continue; \
+    }
+            FLOAT_BINARY(MulFloat, a * b)
+            FLOAT_BINARY(DivFloat, divFloat(a, b))
+            FLOAT_BINARY(AddFloat, a + b)
+            FLOAT_BINARY(SubFloat, a - b)
+#undef FLOAT_BINARY
+#define FLOAT_COMPARE(name, expr) \
+    case Op::name: { \
+        ScriptValue& l = sp[-2]; \
+        ScriptValue& r = sp[-1]; \
+        float a = isObjectType(l.type) ? 0.0f : l.asFloat(); \
+        float b = isObjectType(r.type) ? 0.0f : r.asFloat(); \
+        release(r); \
+        setInt(l, (expr)); \
+        --sp; \
+        continue; \
+    }
+            FLOAT_COMPARE(LeFloat, a <= b ? 1 : 0)
+            FLOAT_COMPARE(LtFloat, a < b ? -1 : 0)
+            FLOAT_COMPARE(GeFloat, a >= b ? -1 : 0)
+            FLOAT_COMPARE(GtFloat, a > b ? 1 : 0)
+            FLOAT_COMPARE(EqFloat, a == b ? 1 : 0)
+            FLOAT_COMPARE(NeFloat, a != b ? 1 : 0)
+#undef FLOAT_COMPARE
+#define STRING_COMPARE(name, expr) \
+    case Op::name: { \
+        int c = base::compareTextNoCase(sp[-2].text(), sp[-1].text()); \
+        release(sp[-1]); \
+        setInt(sp[-2], (expr)); \
+        --sp; \
+        continue; \
+    }
+            STRING_COMPARE(LeString, c <= 0 ? 1 : 0)
+            STRING_COMPARE(LtString, c < 0 ? 1 : 0)
+            STRING_COMPARE(GeString, c >= 0 ? 1 : 0)
+            STRING_COMPARE(GtString, c > 0 ? 1 : 0)
+            STRING_COMPARE(EqString, c == 0 ? 1 : 0)
+            STRING_COMPARE(NeString, c != 0 ? 1 : 0)
+#undef STRING_COMPARE
+#define ARRAY_COMPARE(name, equal) \
+    case Op::name: { \
+        bool same = sp[-2].object == sp[-1].object && isObjectType(sp[-2].type) && isObjectType(sp[-1].type); \
+        release(sp[-1]); \
+        setInt(sp[-2], (same == (equal)) ? 1 : 0); \
+        --sp; \
+        continue; \
+    }
+            ARRAY_COMPARE(EqIntArray, true)
+            ARRAY_COMPARE(EqFloatArray, true)
+            ARRAY_COMPARE(EqStringArray, true)
+            ARRAY_COMPARE(NeIntArray, false)
+            ARRAY_COMPARE(NeFloatArray, false)
+            ARRAY_COMPARE(NeStringArray, false)
+#undef ARRAY_COMPARE
+
+        case Op::Concat: {
+            ScriptString* s = ScriptString::concat(sp[-2].text(), sp[-1].text());
+            release(sp[-1]);
+            release(sp[-2]);
+            sp[-2] = ScriptValue::adoptString(s);
+            --sp;
+            continue;
+        }
+
+        // ---- unary -------------------------------------------------------
+        case Op::Not:
+            setInt(sp[-1], isObjectType(sp[-1].type) ? 0 : (sp[-1].i == 0 ? 1 : 0));
+            continue;
+        case Op::BitNot:
+            setInt(sp[-1], isObjectType(sp[-1].type) ? -1 : ~sp[-1].i);
+            continue;
+        case Op::NegInt:
+            setInt(sp[-1], isObjectType(sp[-1].type) ? 0 : wrapNeg(sp[-1].i));
+            continue;
+        case Op::NegFloat:
+            setFloat(sp[-1], isObjectType(sp[-1].type) ? 0.0f : -sp[-1].asFloat());
+            continue;
+        case Op::Nop191:
+        case Op::Nop1A8:
+        case Op::Nop1A9:
+            continue;
+        case Op::FloatToInt:
+            if (sp[-1].type == kTypeFloat)
+                setInt(sp[-1], truncToInt(sp[-1].f));
+            else if (isObjectType(sp[-1].type))
+                setInt(sp[-1], 0);
+            continue;
+        case Op::IntToFloat:
+            if (sp[-1].type == kTypeInt)
+                setFloat(sp[-1], static_cast<float>(sp[-1].i));
+            else if (isObjectType(sp[-1].type))
+                setFloat(sp[-1], 0.0f);
+            continue;
+
+        // ---- literals and loads ------------------------------------------
+        case Op::PushInt:
+            PUSH(ScriptValue::makeInt(loadInt32LE(pc)));
+            pc += 4;
+            continue;
+        case Op::PushFloat:
+            PUSH(ScriptValue::makeFloat(base::loadFloatLE(pc)));
+            pc += 4;
+            continue;
+        case Op::PushString: {
+            uint16_t n = loadUint16LE(pc);
+            pc += 2;
+            if (!NEED(n)) {
+                REPORT(msg::outsideCode());
+                f->position = nullptr;
+                LOAD();
+                continue;
+            }
+            // The stored text ends at its closing zero.
+            std::string_view text(reinterpret_cast<const char*>(pc), n);
+            if (!text.empty() && text.back() == '\0')
+                text.remove_suffix(1);
+            PUSH(ScriptValue::adoptString(ScriptString::create(text)));
+            pc += n;
+            continue;
+        }
+
+        case Op::Load:
+        case Op::LoadElement: {
+            uint16_t flags = loadUint16LE(pc);
+            uint32_t hash = loadUint32LE(pc + 2);
+            uint8_t* slot = const_cast<uint8_t*>(pc + 6);
+            pc += 8;
+            unsigned type = VarFlags::valueType(flags);
+            unsigned cls = VarFlags::storageClass(flags);
+            ScriptValue* v;
+            ScriptValue scratch;
+            ArrayElement* element = nullptr;
+            if (static_cast<Op>(op) == Op::Load) {
+                if (cls == kClassStack) {
+                    int32_t index = static_cast<int32_t>(bp - stack) + static_cast<int16_t>(loadUint16LE(slot));
+                    v = (index >= 0 && stack + index < sp) ? stack + index : nullptr;
+                    if (QUORIL_UNLIKELY(!v)) {
+                        REPORT(msg::badLocalSlot());
+                        PUSH(defaultValue(type));
+                        continue;
+                    }
+                } else {
+                    SAVE();
+                    v = rt.FindVariable(hash, cls, slot);
+                    if (!v) {
+                        ScriptValue d = defaultValue(type);
+                        v = rt.StoreVariable(d, hash, cls, slot);
+                    }
+                    LOAD();
+                    if (!v) {
+                        PUSH(defaultValue(type));
+                        continue;
+                    }
+                }
+                if (QUORIL_UNLIKELY(v->type != type) && !(type == kTypeFloat && v->type == kTypeInt)) {
+                    REPORT(msg::variableTypeMismatch());
+                    if (isObjectType(type) || isObjectType(v->type)) {
+                        PUSH(defaultValue(type));
+                        continue;
+                    }
+                }
+            } else {
+                // Element access: find the array, pop the indices.
+                unsigned k = VarFlags::indexCount(flags);
+                unsigned arrayType = type + 3;
+                SAVE();
+                ScriptArray* array = nullptr;
+                {
+                    ScriptValue* av;
+                    if (cls == kClassStack) {
+                        int32_t index = static_cast<int32_t>(bp - stack) + static_cast<int16_t>(loadUint16LE(slot));
+                        av = (index >= 0 && stack + index < sp - k) ? stack + index : nullptr;
+                    } else {
+                        av = rt.FindVariable(hash, cls, slot);
+                    }
+                    if (!av || av->type != arrayType) {
+                        errors.ScriptError(msg::uninitialisedArray());
+                        if (!av && cls != kClassStack) {
+                            ScriptValue d = defaultValue(arrayType);
+                            av = rt.StoreVariable(d, hash, cls, slot);
+                        } else {
+                            av = nullptr;
+                        }
+                    }
+                    if (av && av->type == arrayType)
+                        array = av->a;
+                }
+                LOAD();
+                int32_t position = 0;
+                if (array) {
+                    if (array->dims[0] == 0) {
+                        REPORT(msg::arrayNotInitialised());
+                    } else {
+                        int32_t x = k >= 1 ? sp[-1].i : 0;
+                        int32_t y = k >= 2 ? sp[-2].i : 0;
+                        int32_t z = k >= 3 ? sp[-3].i : 0;
+                        position = wrapIndex(x, array->dims[2]);
+                        if (k >= 2)
+                            position += wrapIndex(y, array->dims[1]) * array->dims[2];
+                        if (k >= 3)
+                            position += wrapIndex(z, array->dims[0]) * array->dims[1] * array->dims[2];
+                        element = array->elements() + position;
+                    }
+                }
+                for (unsigned i = 0; i < k; ++i) {
+                    --sp;
+                    release(*sp);
+                }
+                if (!element) {
+                    PUSH(defaultValue(type));
+                    continue;
+                }
+                if (type == kTypeString) {
+                    ScriptString* s = element->s;
+                    ++s->header.refcount;
+                    PUSH(ScriptValue::adoptString(s));
+                    continue;
+                }
+                // Numbers go through the same increment and unary rules as
+                // plain variables, on a temporary view of the element.
+                scratch = ScriptValue::makeInt(element->i);
+                scratch.type = static_cast<uint8_t>(type);
+                v = &scratch;
+            }
+            if (type == kTypeInt) {
+                int32_t value = v->i;
+                switch (VarFlags::increment(flags)) {
+                case 1:
+                    value = v->i = wrapAdd(v->i, 1);
+                    break;
+                case 2:
+                    value = v->i = wrapSub(v->i, 1);
+                    break;
+                case 3:
+                    v->i = wrapAdd(v->i, 1);
+                    break;
+                case 4:
+                    v->i = wrapSub(v->i, 1);
+                    break;
+                default:
+                    break;
+                }
+                switch (VarFlags::unary(flags)) {
+                case 1:
+                    value = wrapNeg(value);
+                    break;
+                case 2:
+                    value = value == 0 ? 1 : 0;
+                    break;
+                case 3:
+                    value = ~value;
+                    break;
+                default:
+                    break;
+                }
+                if (element)
+                    element->i = v->i;
+                PUSH(ScriptValue::makeInt(value));
+                continue;
+            }
+            if (type == kTypeFloat) {
+                float value = v->f;
+                switch (VarFlags::increment(flags)) {
+                case 1:
+                    value = v->f = v->f + 1.0f;
+                    break;
+                case 2:
+                    value = v->f = v->f - 1.0f;
+                    break;
+                case 3:
+                    v->f = v->f + 1.0f;
+                    break;
+                case 4:
+                    v->f = v->f - 1.0f;
+                    break;
+                default:
+                    break;
+                }
+                if (VarFlags::unary(flags) == 1)
+                    value = -value;
+                if (element)
+                    element->f = v->f;
+                PUSH(ScriptValue::makeFloat(value));
+                continue;
+            }
+            {
+                ScriptValue copy = *v;
+                retain(copy);
+                copy.cls = kClassStack;
+                PUSH(copy);
+            }
+            continue;
+        }
+
+        // ---- variable assignment -----------------------------------------
+#define ASSIGN_CASES(X) \
+    X(SetInt) X(SetFloat) X(SetString) X(SetIntArray) X(SetFloatArray) X(SetStringArray) X(MulSetInt) \
+        X(MulSetFloat) X(DivSetInt) X(DivSetFloat) X(ModSetInt) X(AddSetInt) X(AddSetFloat) X(AddSetString) \
+            X(SubSetInt) X(SubSetFloat) X(ShlSetInt) X(ShrSetInt) X(AndSetInt) X(XorSetInt) X(OrSetInt)
+#define ASSIGN_CASE(name) \
+    case Op::name: \
+    case Op::name##Drop:
+            ASSIGN_CASES(ASSIGN_CASE)
+#undef ASSIGN_CASE
+            {
+                const bool drop = op >= 0x210;
+                const uint16_t base = drop ? op - 0x60 : op;
+                uint16_t flags = loadUint16LE(pc);
+                uint32_t hash = loadUint32LE(pc + 2);
+                uint8_t* slot = const_cast<uint8_t*>(pc + 6);
+                pc += 8;
+                unsigned cls = VarFlags::storageClass(flags);
+                ScriptValue& value = sp[-1];
+                // The variable, found or created with the default of the
+                // type the instruction works with.
+                unsigned createType = kTypeInt;
+                switch (static_cast<Op>(base)) {
+                case Op::SetFloat:
+                case Op::MulSetFloat:
+                case Op::DivSetFloat:
+                case Op::AddSetFloat:
+                case Op::SubSetFloat:
+                    createType = kTypeFloat;
+                    break;
+                case Op::SetString:
+                case Op::SetIntArray:
+                case Op::SetFloatArray:
+                case Op::SetStringArray:
+                    createType = kTypeInt; // replaced by the value right away
+                    break;
+                case Op::AddSetString:
+                    createType = VarFlags::valueType(flags);
+                    break;
+                default:
+                    break;
+                }
+                ScriptValue* var;
+                if (cls == kClassStack) {
+                    int32_t index = static_cast<int32_t>(bp - stack) + static_cast<int16_t>(loadUint16LE(slot));
+                    var = (index >= 0 && stack + index < sp - 1) ? stack + index : nullptr;
+                    if (QUORIL_UNLIKELY(!var)) {
+                        REPORT(msg::badLocalSlot());
+                        if (drop) {
+                            --sp;
+                            release(*sp);
+                        }
+                        continue;
+                    }
+                } else {
+                    SAVE();
+                    var = rt.FindVariable(hash, cls, slot);
+                    if (!var) {
+                        ScriptValue d = defaultValue(createType);
+                        var = rt.StoreVariable(d, hash, cls, slot);
+                    }
+                    LOAD();
+                    if (!var) {
+                        if (drop) {
+                            --sp;
+                            release(*sp);
+                        }
+                        continue;
+                    }
+                }
+                ScriptValue& top = sp[-1];
+                (void)value;
+                switch (static_cast<Op>(base)) {
+                case Op::SetInt:
+                case Op::SetFloat:
+                case Op::SetString:
+                case Op::SetIntArray:
+                case Op::SetFloatArray:
+                case Op::SetStringArray: {
+                    if (base == static_cast<uint16_t>(Op::SetInt) && top.type == kTypeFloat)
+                        setInt(top, truncToInt(top.f));
+                    else if (base == static_cast<uint16_t>(Op::SetFloat) && top.type == kTypeInt)
+                        setFloat(top, static_cast<float>(top.i));
+                    if (var != &top) {
+                        retain(top);
+                        uint32_t h = var->hash;
+                        uint8_t c = var->cls;
+                        release(*var);
+                        *var = top;
+                        if (cls != kClassStack) {
+                            var->hash = h;
+                            var->cls = c;
+                        } else {
+                            var->cls = kClassStack;
+                        }
+                    }
+                    break;
+                }
+                case Op::AddSetString: {
+                    ScriptString* s = ScriptString::concat(var->text(), top.text());
+                    release(*var);
+                    var->type = kTypeString;
+                    var->s = s;
+                    release(top);
+                    ++s->header.refcount;
+                    top = ScriptValue::adoptString(s);
+                    break;
+                }
+                case Op::MulSetFloat:
+                case Op::DivSetFloat:
+                case Op::AddSetFloat:
+                case Op::SubSetFloat: {
+                    float a = isObjectType(var->type) ? 0.0f : var->asFloat();
+                    float b = isObjectType(top.type) ? 0.0f : top.asFloat();
+                    float r = base == static_cast<uint16_t>(Op::MulSetFloat) ? a * b
+                        : base == static_cast<uint16_t>(Op::DivSetFloat)     ? divFloat(a, b)
+                        : base == static_cast<uint16_t>(Op::AddSetFloat)     ? a + b
+                                                                             : a - b;
+                    setFloat(*var, r);
+                    setFloat(top, r);
+                    break;
+                }
+                default: {
+                    int32_t a = isObjectType(var->type) ? 0 : var->i;
+                    int32_t b = isObjectType(top.type) ? 0 : top.i;
+                    int32_t r = 0;
+                    int32_t result;
+                    switch (static_cast<Op>(base)) {
+                    case Op::MulSetInt:
+                        r = wrapMul(a, b);
+                        break;
+                    case Op::DivSetInt:
+                        r = divInt(a, b);
+                        break;
+                    case Op::ModSetInt:
+                        r = b == 0 ? a : modInt(a, b);
+                        break;
+                    case Op::AddSetInt:
+                        r = wrapAdd(a, b);
+                        break;
+                    case Op::SubSetInt:
+                        r = wrapSub(a, b);
+                        break;
+                    case Op::ShlSetInt:
+                        r = shl(a, b);
+                        break;
+                    case Op::ShrSetInt:
+                        r = shr(a, b);
+                        break;
+                    case Op::AndSetInt:
+                        r = a & b;
+                        break;
+                    case Op::XorSetInt:
+                        r = a ^ b;
+                        break;
+                    default:
+                        r = a | b;
+                        break;
+                    }
+                    result = (base == static_cast<uint16_t>(Op::ModSetInt) && b == 0) ? 0 : r;
+                    setInt(*var, r);
+                    setInt(top, result);
+                    break;
+                }
+                }
+                if (drop) {
+                    --sp;
+                    release(*sp);
+                }
+                continue;
+            }
+#undef ASSIGN_CASES
+
+        // ---- array element assignment ------------------------------------
+#define ELEMENT_CASES(X) \
+    X(ElemSetInt) X(ElemSetFloat) X(ElemSetString) X(ElemMulInt) X(ElemMulFloat) X(ElemDivInt) X(ElemDivFloat) \
+        X(ElemModInt) X(ElemAddInt) X(ElemAddFloat) X(ElemAddString) X(ElemSubInt) X(ElemSubFloat) X(ElemShlInt) \
+            X(ElemShrInt) X(ElemAndInt) X(ElemXorInt) X(ElemOrInt)
+#define ELEMENT_CASE(name) \
+    case Op::name: \
+    case Op::name##Drop:
+            ELEMENT_CASES(ELEMENT_CASE)
+#undef ELEMENT_CASE
+            {
+                const bool drop = op >= 0x2D0;
+                const Op base = static_cast<Op>(drop ? op - 0x60 : op);
+                uint16_t flags = loadUint16LE(pc);
+                uint32_t hash = loadUint32LE(pc + 2);
+                uint8_t* slot = const_cast<uint8_t*>(pc + 6);
+                pc += 8;
+                unsigned cls = VarFlags::storageClass(flags);
+                unsigned k = VarFlags::indexCount(flags);
+                unsigned type = VarFlags::valueType(flags);
+                unsigned arrayType = type + 3;
+                bool stringOp = base == Op::ElemSetString || base == Op::ElemAddString;
+                SAVE();
+                ScriptValue* av;
+                if (cls == kClassStack) {
+                    int32_t index = static_cast<int32_t>(bp - stack) + static_cast<int16_t>(loadUint16LE(slot));
+                    av = (index >= 0 && stack + index < sp - k - 1) ? stack + index : nullptr;
+                } else {
+                    av = rt.FindVariable(hash, cls, slot);
+                }
+                if (!av || !isArrayType(av->type)) {
+                    errors.ScriptError(msg::uninitialisedArray());
+                    if (!av && cls != kClassStack && isArrayType(arrayType)) {
+                        ScriptValue d = defaultValue(arrayType);
+                        av = rt.StoreVariable(d, hash, cls, slot);
+                    }
+                }
+                LOAD();
+                ScriptArray* array = av && isArrayType(av->type) ? av->a : nullptr;
+                // String operations need string elements and number
+                // operations number elements; anything else would mix
+                // references and numbers.
+                if (array && (array->elementType == kTypeString) != stringOp) {
+                    REPORT(msg::variableTypeMismatch());
+                    array = nullptr;
+                }
+                ArrayElement* e = nullptr;
+                if (array && array->dims[0] != 0) {
+                    int32_t x = k >= 1 ? sp[-1].i : 0;
+                    int32_t y = k >= 2 ? sp[-2].i : 0;
+                    int32_t z = k >= 3 ? sp[-3].i : 0;
+                    int32_t position = wrapIndex(x, array->dims[2]);
+                    if (k >= 2)
+                        position += wrapIndex(y, array->dims[1]) * array->dims[2];
+                    if (k >= 3)
+                        position += wrapIndex(z, array->dims[0]) * array->dims[1] * array->dims[2];
+                    e = array->elements() + position;
+                } else if (array) {
+                    REPORT(msg::arrayNotInitialised());
+                }
+                for (unsigned i = 0; i < k; ++i) {
+                    --sp;
+                    release(*sp);
+                }
+                ScriptValue& value = sp[-1];
+                if (e) {
+                    int32_t vi = isObjectType(value.type) ? 0 : value.i;
+                    float vf = isObjectType(value.type) ? 0.0f : value.asFloat();
+                    switch (base) {
+                    case Op::ElemSetInt:
+                    case Op::ElemSetFloat:
+                    case Op::ElemAddFloat:
+                        e->i = value.i;
+                        break;
+                    case Op::ElemSetString: {
+                        ScriptString* s;
+                        if (value.type == kTypeString) {
+                            s = value.s;
+                            ++s->header.refcount;
+                        } else {
+                            s = ScriptString::create({});
+                        }
+                        releaseString(e->s);
+                        e->s = s;
+                        break;
+                    }
+                    case Op::ElemAddString: {
+                        ScriptString* s = ScriptString::concat(e->s->text(), value.text());
+                        releaseString(e->s);
+                        e->s = s;
+                        release(value);
+                        ++s->header.refcount;
+                        value = ScriptValue::adoptString(s);
+                        break;
+                    }
+                    case Op::ElemMulInt:
+                        e->i = wrapMul(vi, e->i);
+                        setInt(value, e->i);
+                        break;
+                    case Op::ElemMulFloat:
+                        e->f = static_cast<float>(vi) * e->f;
+                        break;
+                    case Op::ElemDivInt:
+                        e->i = divInt(e->i, vi);
+                        break;
+                    case Op::ElemDivFloat:
+                        e->f = vf == 0.0f ? e->f * 10000.0f : e->f / vf;
+                        break;
+                    case Op::ElemModInt:
+                        e->i = modInt(e->i, vi);
+                        break;
+                    case Op::ElemAddInt:
+                        e->i = wrapAdd(e->i, vi);
+                        break;
+                    case Op::ElemSubInt:
+                        e->i = wrapSub(e->i, vi);
+                        break;
+                    case Op::ElemSubFloat:
+                        e->f = e->f - vf;
+                        break;
+                    case Op::ElemShlInt:
+                        e->i = shl(e->i, vi);
+                        break;
+                    case Op::ElemShrInt:
+                        e->i = shr(e->i, vi);
+                        break;
+                    case Op::ElemAndInt:
+                        e->i &= vi;
+                        break;
+                    case Op::ElemXorInt:
+                        e->i ^= vi;
+                        break;
+                    default:
+                        e->i |= vi;
+                        break;
+                    }
+                }
+                if (drop) {
+                    --sp;
+                    release(*sp);
+                }
+                continue;
+            }
+#undef ELEMENT_CASES
+
+        // ---- calls and returns -------------------------------------------
+        case Op::Call:
+        case Op::CallDrop: {
+            uint32_t hash = loadUint32LE(pc);
+            uint8_t* cache = const_cast<uint8_t*>(pc + 4);
+            int argc = loadUint16LE(pc + 8);
+            pc += 10;
+            if (QUORIL_UNLIKELY(argc > sp - stack - 1)) {
+                REPORT(msg::stackUnderflow());
+                continue;
+            }
+            SAVE();
+            CodeAddress target = resolveCall(cache, hash, f->object);
+            if (!target) {
+                LOAD();
+                continue;
+            }
+            f->callMode = static_cast<Op>(op) == Op::Call ? 0 : 1;
+            t.stack.ensure(f->top + 1);
+            t.stack[f->top++] = ScriptValue::makeInt(argc);
+            if (!openFrame(t)) {
+                SAVE();
+                return;
+            }
+            t.frames[t.depth - 1].top -= argc + 1;
+            t.current().position = target.position;
+            t.current().object = target.object;
+            LOAD();
+            continue;
+        }
+        case Op::Return:
+            SAVE();
+            returnFrame(t);
+            CHECK_STATE();
+            LOAD();
+            continue;
+        case Op::Locals:
+        case Op::Params: {
+            uint16_t n = loadUint16LE(pc);
+            pc += 2;
+            if (!NEED(n)) {
+                REPORT(msg::outsideCode());
+                f->position = nullptr;
+                LOAD();
+                continue;
+            }
+            const uint8_t* types = pc;
+            pc += n;
+            if (static_cast<Op>(op) == Op::Locals) {
+                for (uint16_t i = 0; i < n; ++i)
+                    PUSH(defaultValue(types[i]));
+                continue;
+            }
+            int32_t argc = (bp - 1 > stack) ? bp[-1].i : 0;
+            if (argc < n) {
+                REPORT(msg::missingParameters());
+                for (int i = n - 1; i >= 0; --i)
+                    PUSH(defaultValue(types[i]));
+                PUSH(ScriptValue::makeInt(n));
+                bp = sp;
+                f->base = static_cast<int32_t>(sp - stack);
+                continue;
+            }
+            for (int i = 1; i <= n; ++i) {
+                const ScriptValue* param = bp - 1 - i;
+                if (param <= stack)
+                    break;
+                if (param->type != types[i - 1])
+                    REPORT(msg::wrongParameter(), {int64_t(n), int64_t(i)});
+            }
+            continue;
+        }
+        case Op::Syscall:
+        case Op::SyscallDrop: {
+            uint32_t hash = loadUint32LE(pc);
+            int argc = loadUint16LE(pc + 4);
+            pc += 6;
+            if (QUORIL_UNLIKELY(argc > sp - stack - 1)) {
+                REPORT(msg::stackUnderflow());
+                continue;
+            }
+            SAVE();
+            bool keep = static_cast<Op>(op) == Op::Syscall;
+            int32_t argBase = f->top - argc;
+            const SyscallEntry* entry = rt.syscalls().find(hash);
+            if (!entry) {
+                errors.ScriptError(msg::undefinedSyscall(), {int64_t(hash)});
+                ScriptFrame& cf = t.current();
+                if (keep) {
+                    if (argc == 0) {
+                        t.stack.ensure(cf.top + 1);
+                        t.stack[cf.top++] = ScriptValue::makeInt(0);
+                    } else {
+                        for (int32_t i = argBase; i < cf.top - 1; ++i)
+                            release(t.stack[i]);
+                        t.stack[argBase] = t.stack[cf.top - 1];
+                        cf.top = argBase + 1;
+                    }
+                } else {
+                    for (int32_t i = argBase; i < cf.top; ++i)
+                        release(t.stack[i]);
+                    cf.top = argBase;
+                }
+                LOAD();
+                CHECK_STATE();
+                continue;
+            }
+            CallContext call(rt, t, argc, keep);
+            entry->handler(entry->self, call);
+            if (call.waiting() || entry->selfManaging || !t.alive) {
+                if (!t.alive)
+                    return;
+                LOAD();
+                CHECK_STATE();
+                continue;
+            }
+            ScriptFrame& cf = t.current();
+            if (!call.returned()) {
+                t.stack.ensure(cf.top + 1);
+                t.stack[cf.top++] = ScriptValue::makeInt(0);
+            }
+            if (cf.top - 1 < argBase) {
+                // The handler popped more than it was given; keep the frame sound.
+                cf.top = argBase;
+                t.stack.ensure(cf.top + 1);
+                t.stack[cf.top++] = ScriptValue::makeInt(0);
+            }
+            if (keep) {
+                for (int32_t i = argBase; i < cf.top - 1; ++i)
+                    release(t.stack[i]);
+                t.stack[argBase] = t.stack[cf.top - 1];
+                cf.top = argBase + 1;
+            } else {
+                for (int32_t i = argBase; i < cf.top; ++i)
+                    release(t.stack[i]);
+                cf.top = argBase;
+            }
+            LOAD();
+            CHECK_STATE();
+            continue;
+        }
+
+        // ---- jumps and branches ------------------------------------------
+        case Op::Jump:
+            pc = offsetBy(pc + 4, loadInt32LE(pc));
+            continue;
+        case Op::JumpIfTrue:
+        case Op::JumpIfFalse: {
+            bool truth = isTrue(sp[-1]);
+            --sp;
+            release(*sp);
+            int32_t off = loadInt32LE(pc);
+            pc += 4;
+            if (truth == (static_cast<Op>(op) == Op::JumpIfTrue))
+                pc = offsetBy(pc, off);
+            continue;
+        }
+        case Op::Pop:
+            --sp;
+            release(*sp);
+            continue;
+        case Op::Switch: {
+            SAVE();
+            ScriptValue subject = sp[-1];
+            --sp;
+            f->top = static_cast<int32_t>(sp - stack);
+            rt.StoreVariable(subject, kSwitchSubjectHash, kClassThreadGlobal, nullptr);
+            LOAD();
+            pc = offsetBy(pc + 4, loadInt32LE(pc));
+            continue;
+        }
+        case Op::CaseNe:
+        case Op::CaseLt:
+        case Op::CaseGt:
+        case Op::CaseGe:
+        case Op::CaseLe: {
+            int32_t off = loadInt32LE(pc);
+            pc += 4;
+            SAVE();
+            ScriptValue* subject = rt.FindVariable(kSwitchSubjectHash, kClassThreadGlobal, nullptr);
+            LOAD();
+            ScriptValue none = ScriptValue::makeInt(0);
+            int c = compareValues(subject ? *subject : none, sp[-1], sp[-1].type);
+            bool jump;
+            switch (static_cast<Op>(op)) {
+            case Op::CaseNe:
+                jump = c != 0;
+                break;
+            case Op::CaseLt:
+                jump = !(c < 0);
+                break;
+            case Op::CaseGt:
+                jump = !(c > 0);
+                break;
+            case Op::CaseGe:
+                jump = !(c >= 0);
+                break;
+            default:
+                jump = !(c <= 0);
+                break;
+            }
+            if (jump)
+                pc = offsetBy(pc, off);
+            continue;
+        }
+        case Op::TableJump: {
+            uint16_t n = loadUint16LE(pc);
+            pc += 2;
+            if (!NEED(static_cast<uintptr_t>(n) * 4)) {
+                REPORT(msg::outsideCode());
+                f->position = nullptr;
+                LOAD();
+                continue;
+            }
+            int32_t i = isObjectType(sp[-1].type) ? 0 : sp[-1].i;
+            --sp;
+            release(*sp);
+            if (n == 0)
+                continue; // an empty table has no entry to take
+            if (i < 0 || i >= n)
+                i = n - 1;
+            const uint8_t* entry = pc + 4 * i;
+            pc = offsetBy(entry + 4, loadInt32LE(entry));
+            continue;
+        }
+
+        // ---- line markers and button handlers ----------------------------
+        case Op::Line:
+            f->line = loadUint16LE(pc);
+            pc += 2;
+            if (m_hooks.line) {
+                SAVE();
+                m_hooks.line(t, *f, f->line);
+                LOAD();
+                CHECK_STATE();
+            }
+            continue;
+        case Op::OnLeft:
+        case Op::OnMiddle:
+        case Op::OnRight: {
+            const uint8_t* target = offsetBy(pc + 4, loadInt32LE(pc));
+            pc += 4;
+            const uint8_t** handler;
+            int32_t* flag;
+            if (static_cast<Op>(op) == Op::OnLeft) {
+                handler = &f->leftHandler;
+                flag = &t.leftFlag;
+            } else if (static_cast<Op>(op) == Op::OnMiddle) {
+                handler = &f->middleHandler;
+                flag = &t.middleFlag;
+            } else {
+                handler = &f->rightHandler;
+                flag = &t.rightFlag;
+            }
+            *handler = target;
+            if (*flag) {
+                *flag = 0;
+                *handler = nullptr;
+                f->clearWait();
+                pc = target;
+            }
+            continue;
+        }
+        case Op::OnAll: {
+            const uint8_t* target = offsetBy(pc + 4, loadInt32LE(pc));
+            pc += 4;
+            f->leftHandler = f->middleHandler = f->rightHandler = target;
+            struct {
+                int32_t* flag;
+                const uint8_t** handler;
+            } order[] = {{&t.leftFlag, &f->leftHandler}, {&t.middleFlag, &f->middleHandler},
+                {&t.rightFlag, &f->rightHandler}};
+            for (auto& o : order) {
+                if (*o.flag) {
+                    pc = *o.handler ? *o.handler : target;
+                    *o.handler = nullptr;
+                    *o.flag = 0;
+                }
+            }
+            continue;
+        }
+        case Op::ClearHandlers:
+            f->leftHandler = f->middleHandler = f->rightHandler = nullptr;
+            continue;
+        case Op::SetSkip:
+            f->skipTarget = offsetBy(pc + 4, loadInt32LE(pc));
+            pc += 4;
+            continue;
+        case Op::Skip: {
+            SAVE();
+            for (int d = t.depth; d >= 0; --d) {
+                ScriptFrame& fr = t.frames[d];
+                if (fr.skipTarget && fr.position &&
+                    reinterpret_cast<uintptr_t>(fr.position) < reinterpret_cast<uintptr_t>(fr.skipTarget)) {
+                    fr.position = fr.skipTarget;
+                    fr.skipTarget = nullptr;
+                    fr.clearWait();
+                    break;
+                }
+            }
+            LOAD();
+            continue;
+        }
+        case Op::Redirect:
+            f->returnRedirect = offsetBy(pc + 4, loadInt32LE(pc));
+            f->clearWait();
+            pc += 4;
+            continue;
+
+        // ---- message text --------------------------------------------------
+        case Op::Text: {
+            uint16_t n = loadUint16LE(pc);
+            pc += 2;
+            if (!NEED(n)) {
+                REPORT(msg::outsideCode());
+                f->position = nullptr;
+                LOAD();
+                continue;
+            }
+            std::string_view text(reinterpret_cast<const char*>(pc), n);
+            if (!text.empty() && text.back() == '\0')
+                text.remove_suffix(1);
+            m_pending.append(text);
+            pc += n;
+            continue;
+        }
+        case Op::Message: {
+            SAVE();
+            bool again = m_hooks.message ? m_hooks.message(m_pending) : (m_pending.clear(), false);
+            LOAD();
+            if (again) {
+                pc -= 2;
+                SAVE();
+                if (rt.runState() == kRunContinue)
+                    rt.setRunState(kRunWait);
+                return;
+            }
+            CHECK_STATE();
+            continue;
+        }
+        case Op::MessageControl: {
+            uint16_t n = loadUint16LE(pc);
+            pc += 2;
+            if (!NEED(n)) {
+                REPORT(msg::outsideCode());
+                f->position = nullptr;
+                LOAD();
+                continue;
+            }
+            std::string_view control(reinterpret_cast<const char*>(pc), n);
+            if (!control.empty() && control.back() == '\0')
+                control.remove_suffix(1);
+            pc += n;
+            int count = control.empty() ? 0 : popCountForControl(control[0]);
+            count = std::min<int>(count, static_cast<int>(sp - stack - 1));
+            ScriptValue values[6];
+            for (int i = 0; i < count; ++i)
+                values[i] = sp[-1 - i];
+            if (m_hooks.control) {
+                SAVE();
+                m_hooks.control(control, std::span<const ScriptValue>(values, count));
+                LOAD();
+            }
+            for (int i = 0; i < count; ++i) {
+                --sp;
+                release(*sp);
+            }
+            CHECK_STATE();
+            continue;
+        }
+        }
+        // Not an instruction of the set: report it and go on with the next word.
+        REPORT(msg::undefinedOpcode(), {int64_t(op)});
+    }
+#undef SAVE
+#undef LOAD
+#undef REPORT
+#undef GROW
+#undef PUSH
+#undef CHECK_STATE
+#undef NEED
+}
+
+} // namespace quoril::runtime

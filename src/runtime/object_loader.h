@@ -1,0 +1,93 @@
+// The list of loaded script objects: finding, loading, reloading, function
+// lookup and the development freshness check that recompiles sources.
+#pragma once
+
+#include "runtime/code_address.h"
+#include "runtime/object_file.h"
+#include "runtime/script_object.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quoril::data {
+class GameFiles;
+}
+namespace quoril::platform {
+class Clock;
+class FileSystem;
+class Processes;
+struct Platform;
+} // namespace quoril::platform
+
+namespace quoril::runtime {
+
+class ErrorReporter;
+
+// Hooks the loader calls into parts that arrive later or live elsewhere.
+struct LoaderHooks {
+    // Attaches the read-mark record of (name, count); returns it or nullptr.
+    std::function<void*(const std::string& name, int32_t readMarkCount)> attachReadMarks;
+    // Pumps window messages while waiting for the compiler; returns true once
+    // the compiler's completion notice has arrived (its exit counts too).
+    std::function<bool()> compileDone;
+    // Resets the current thread for StartObject.
+    std::function<void()> resetCurrentThread;
+};
+
+class ObjectLoader {
+public:
+    ObjectLoader(data::GameFiles& files, ErrorReporter& errors, platform::Platform& platform);
+    ~ObjectLoader();
+
+    void setHooks(LoaderHooks hooks) { m_hooks = std::move(hooks); }
+    void setScrambleKey(const ScrambleKey& key) { m_key = key; }
+    void setReleaseMode(bool on) { m_releaseMode = on; }
+
+    // The loaded object of this name, loading or reloading it as needed.
+    // Returns nullptr only when the user cancelled the error box in a setting
+    // where the program could not end (tools, tests).
+    ScriptObject* GetScriptObject(std::string_view name);
+    // Development freshness check: recompiles the object from its source when
+    // the source is newer or the object missing. Nothing in release mode.
+    void LoadObject(std::string_view name);
+    // The function's address: own object first, then the most recently
+    // loaded. Empty only when the user cancelled where the program can't end.
+    CodeAddress FindFunction(uint32_t hash, const ScriptObject* own);
+    // The object whose code (current or retired) holds the address.
+    ScriptObject* ObjectAt(const uint8_t* address) const;
+    void FreeAllObjects();
+
+    // Objects from the most recently loaded to the first.
+    template <typename F>
+    void forEachNewestFirst(F f) const
+    {
+        for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it)
+            f(**it);
+    }
+    size_t count() const { return m_objects.size(); }
+
+    // The loader's name for a request: file-name part, extension .QRO,
+    // ASCII upper-cased.
+    static std::string objectName(std::string_view request);
+
+private:
+    bool readObject(ScriptObject& into, const std::string& name);
+    void registerScenarioSources();
+    void compile(const std::string& sourcePath);
+
+    data::GameFiles& m_files;
+    ErrorReporter& m_errors;
+    platform::Processes& m_processes;
+    platform::Clock& m_clock;
+    platform::FileSystem& m_fs;
+    LoaderHooks m_hooks;
+    ScrambleKey m_key;
+    bool m_releaseMode = false;
+    // Oldest first; walks "from the head" go from the back.
+    std::vector<std::unique_ptr<ScriptObject>> m_objects;
+};
+
+} // namespace quoril::runtime

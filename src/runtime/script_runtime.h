@@ -1,0 +1,114 @@
+// The script runtime: owns the loaded objects, variables, threads, events,
+// the interpreter, the scheduler and the system-call table, and gives the
+// system-call handlers of every subsystem their view of it.
+#pragma once
+
+#include "base/settings_access.h"
+#include "data/game_files.h"
+#include "platform/platform.h"
+#include "runtime/error_reporter.h"
+#include "runtime/interpreter.h"
+#include "runtime/object_loader.h"
+#include "runtime/scheduler.h"
+#include "runtime/script_events.h"
+#include "runtime/syscall_table.h"
+#include "runtime/thread_list.h"
+#include "runtime/variable_table.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quoril::runtime {
+
+enum RunState : int32_t {
+    kRunContinue = 0,
+    kRunWait = 1,
+    kRunLoadRequested = 2,
+    kRunYieldEnded = 4,
+    kRunStop = 5,
+};
+
+struct RuntimeServices {
+    platform::Platform& platform;
+    data::GameFiles& files;
+    base::SettingsAccess& settings;
+};
+
+class ScriptRuntime {
+public:
+    explicit ScriptRuntime(const RuntimeServices& services);
+    ~ScriptRuntime();
+    ScriptRuntime(const ScriptRuntime&) = delete;
+    ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+
+    platform::Platform& platform() { return m_services.platform; }
+    data::GameFiles& files() { return m_services.files; }
+    base::SettingsAccess& settings() { return m_services.settings; }
+    ErrorReporter& errors() { return m_errors; }
+    ObjectLoader& objects() { return m_objects; }
+    SyscallTable& syscalls() { return m_syscalls; }
+    ThreadList& threads() { return m_threads; }
+    ScriptEvents& events() { return m_events; }
+    Interpreter& interpreter() { return m_interpreter; }
+    Scheduler& scheduler() { return m_scheduler; }
+    VariableTable& eternals() { return m_eternals; }
+    VariableTable& globals() { return m_globals; }
+
+    int32_t runState() const { return m_runState; }
+    void setRunState(int32_t state) { m_runState = state; }
+
+    // Release mode silences script errors and the debug log and stops
+    // recompiling; it is decided at start-up.
+    void setReleaseMode(bool on);
+    bool releaseMode() const { return m_errors.releaseMode(); }
+
+    // Set while start-up runs the global initialisation: events registered
+    // then become permanent.
+    bool initRunning() const { return m_initRunning; }
+    void setInitRunning(bool on) { m_initRunning = on; }
+
+    // Variables. `slot` points at the slot operand in the loaded code (or is
+    // nullptr): the eternal and global lookups write the index found back.
+    ScriptValue* FindVariable(uint32_t hash, unsigned cls, uint8_t* slot);
+    // Finds or creates the variable, releases its previous value and stores
+    // the record (taking over the record's reference).
+    ScriptValue* StoreVariable(const ScriptValue& value, uint32_t hash, unsigned cls, uint8_t* slot);
+    // Eternal, then global, then the current thread's thread-globals.
+    ScriptValue* FindAnyVariable(uint32_t hash);
+
+    // Creates the main thread (number 0) and makes it current.
+    ScriptThread& createMainThread();
+    // Sets the current thread's outermost position to the function and runs
+    // until the thread's outermost frame has returned (RunScripts).
+    int32_t runFunction(CodeAddress function);
+
+    // Keeps a subsystem's handler object alive with the runtime.
+    template <typename T>
+    T* adoptCallArea(std::unique_ptr<T> area)
+    {
+        T* raw = area.get();
+        m_callAreas.push_back(std::move(area));
+        return raw;
+    }
+
+    // Releases threads, variables, events and objects (the exit order).
+    void releaseAll();
+
+private:
+    RuntimeServices m_services;
+    ErrorReporter m_errors;
+    ObjectLoader m_objects;
+    SyscallTable m_syscalls;
+    VariableTable m_eternals;
+    VariableTable m_globals;
+    ThreadList m_threads;
+    ScriptEvents m_events;
+    Interpreter m_interpreter;
+    Scheduler m_scheduler;
+    std::vector<std::unique_ptr<CallArea>> m_callAreas;
+    int32_t m_runState = kRunContinue;
+    bool m_initRunning = false;
+};
+
+} // namespace quoril::runtime

@@ -1,0 +1,143 @@
+// Starting and ending threads, exit functions, and registering and raising
+// script events.
+#include "runtime/thread_calls.h"
+
+#include "base/cp932.h"
+#include "base/name_hash.h"
+#include "runtime/call_context.h"
+#include "runtime/script_runtime.h"
+
+#include <vector>
+
+namespace quoril::runtime {
+
+namespace {
+
+class ThreadCalls final : public CallArea {
+public:
+    explicit ThreadCalls(ScriptRuntime& runtime) : m_runtime(runtime) {}
+
+    void startOwned(CallContext& c) { start(c, true); }
+    void startFree(CallContext& c) { start(c, false); }
+
+    void end(CallContext& c)
+    {
+        ThreadList& threads = m_runtime.threads();
+        ScriptThread* target = c.hasArg(1) ? threads.find(c.argInt(1)) : &c.thread();
+        if (c.hasArg(1) && c.argInt(1) == 0) {
+            c.error(base::engineText("thread(0)の終了には$system_end()を使用してください"));
+            c.returnInt(0);
+            return;
+        }
+        c.returnInt(0);
+        if (target)
+            threads.requestEnd(*target);
+    }
+
+    void exists(CallContext& c) { c.returnInt(m_runtime.threads().find(c.argInt(1)) ? 1 : 0); }
+
+    void setExitFunction(CallContext& c)
+    {
+        CodeAddress target = m_runtime.objects().FindFunction(static_cast<uint32_t>(c.argInt(1)), c.thread().current().object);
+        c.thread().exitFunction = target.position;
+        c.thread().exitObject = target.object;
+        c.returnInt(0);
+    }
+
+    void addAtEnd(CallContext& c) { add(c, false); }
+    void addAtFront(CallContext& c) { add(c, true); }
+
+    void remove(CallContext& c)
+    {
+        CodeAddress target = m_runtime.objects().FindFunction(static_cast<uint32_t>(c.argInt(2)), c.thread().current().object);
+        m_runtime.events().remove(base::nameHash(c.argText(1)), target.position);
+        c.returnInt(0);
+    }
+
+    // The raise calls manage the stack themselves: the arguments come off
+    // the stack before the handlers' frames go on top of it.
+    void raiseAll(CallContext& c) { raise(c, false); }
+    void raiseInThread(CallContext& c) { raise(c, true); }
+
+private:
+    void start(CallContext& c, bool owned)
+    {
+        ScriptThread& creator = c.thread();
+        CodeAddress target = m_runtime.objects().FindFunction(static_cast<uint32_t>(c.argInt(1)), creator.current().object);
+        if (!target) {
+            c.returnInt(0);
+            return;
+        }
+        ScriptThread& t = m_runtime.threads().create();
+        int count = c.argc() - 1;
+        ScriptFrame& f = t.frames[0];
+        t.stack.ensure(f.top + count + 1);
+        for (int i = 0; i < count; ++i) {
+            ScriptValue v = creator.stack[c.argBase() + i];
+            retain(v);
+            t.stack[f.top++] = v;
+        }
+        t.stack[f.top++] = ScriptValue::makeInt(count);
+        f.base = f.top;
+        f.position = target.position;
+        f.object = target.object;
+        if (owned)
+            t.owner = &creator;
+        c.returnInt(t.state == kThreadRunning ? t.number : 0);
+    }
+
+    void add(CallContext& c, bool atFront)
+    {
+        CodeAddress target = m_runtime.objects().FindFunction(static_cast<uint32_t>(c.argInt(2)), c.thread().current().object);
+        if (target)
+            m_runtime.events().add(base::nameHash(c.argText(1)), target, atFront);
+        c.returnInt(0);
+    }
+
+    void raise(CallContext& c, bool inThread)
+    {
+        ScriptThread& t = c.thread();
+        ScriptFrame& f = t.current();
+        int fixed = inThread ? 2 : 1;
+        int32_t threadNumber = inThread ? c.argInt(1) : 0;
+        uint32_t event = base::nameHash(c.arg(fixed).text());
+        int count = std::max(0, c.argc() - fixed);
+        // Copies of the event arguments (stack order) own the references
+        // the stack held; the name and thread number are released.
+        std::vector<ScriptValue> args(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            args[static_cast<size_t>(i)] = t.stack[c.argBase() + i];
+        for (int32_t i = c.argBase() + count; i < f.top; ++i)
+            release(t.stack[i]);
+        f.top = c.argBase();
+        if (c.keep())
+            t.stack[f.top++] = ScriptValue::makeInt(0);
+        if (inThread)
+            m_runtime.events().raiseInThread(threadNumber, event, args);
+        else
+            m_runtime.events().raiseAll(event, args);
+        for (auto& v : args)
+            release(v);
+    }
+
+    ScriptRuntime& m_runtime;
+};
+
+} // namespace
+
+void registerThreadCalls(SyscallTable& table, ScriptRuntime& runtime)
+{
+    auto* calls = runtime.adoptCallArea(std::make_unique<ThreadCalls>(runtime));
+    table.bind<&ThreadCalls::startOwned>(0xAE497F1A, calls);
+    table.bind<&ThreadCalls::startFree>(0xF2F9DAA8, calls);
+    table.bind<&ThreadCalls::end>(0x4EF903F3, calls);
+    table.bind<&ThreadCalls::exists>(0x9FB53FBE, calls);
+    table.bind<&ThreadCalls::setExitFunction>(0x461EA516, calls);
+    table.bind<&ThreadCalls::addAtEnd>(0x078A756E, calls);
+    table.bind<&ThreadCalls::addAtFront>(0x1295BBDA, calls);
+    table.bind<&ThreadCalls::remove>(0xA93C9856, calls);
+    table.bind<&ThreadCalls::raiseAll>(0x76EE6C90, calls, true);
+    table.bind<&ThreadCalls::raiseInThread>(0x29F1AC40, calls, true);
+}
+
+} // namespace quoril::runtime
