@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in BUILD_DIR/fuzz for SECONDS each, starting from
+# Runs every fuzz target in BUILD_DIR/bin for SECONDS each, starting from
 # its seed corpus in fuzz/corpus/<target> (copied, so runs never change it).
 set -euo pipefail
 build=${1:?build dir}
@@ -7,7 +7,7 @@ seconds=${2:-15}
 root="$(cd "$(dirname "$0")/.." && pwd)"
 shopt -s nullglob
 found=0
-for target in "$build"/fuzz/fuzz_*; do
+for target in "$build"/bin/fuzz_*; do
   [ -x "$target" ] || continue
   found=1
   name=$(basename "$target")

@@ -9,6 +9,6 @@ cmake --build build/release -j"$(nproc)"
 out=build/sample
 mkdir -p "$out"
 for src in samples/hello/*.qasm; do
-  build/release/tools/quoril-asm "$src" -o "$out/$(basename "${src%.qasm}").qro"
+  build/release/bin/quoril-asm "$src" -o "$out/$(basename "${src%.qasm}").qro"
 done
-build/release/tools/quoril-run --dir "$out" --dump-variables start
+build/release/bin/quoril-run --dir "$out" --dump-variables start

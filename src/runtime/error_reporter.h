@@ -35,6 +35,7 @@ public:
     explicit ErrorReporter(platform::Platform& platform) : m_platform(platform) {}
 
     void setHooks(ErrorHooks hooks) { m_hooks = std::move(hooks); }
+    const ErrorHooks& hooks() const { return m_hooks; }
     // In release mode script errors, warnings and the debug log are silent.
     void setReleaseMode(bool on) { m_releaseMode = on; }
     bool releaseMode() const { return m_releaseMode; }
