@@ -102,8 +102,9 @@ TEST(data_arc_tool, ListShowsHashOffsetSizeAndNameInIndexOrder)
             EXPECT_GT(m[1].str(), previousHash) << "index order is hash order";
             previousHash = m[1];
             uint64_t offset = std::stoull(m[2]);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(offset, nextOffset) << "data follows in index order";
+            }
             nextOffset = offset + std::stoull(m[3]);
             sizes[m[4]] = std::stoull(m[3]);
         }
