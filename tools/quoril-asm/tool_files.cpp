@@ -1,0 +1,62 @@
+// Files of the assembly tools, through the platform's file system.
+#include "tool_files.h"
+
+#include "platform/file_system.h"
+#include "platform/posix/posix_file_system.h"
+
+namespace quoril::tools {
+
+bool readInputFile(const std::string& path, std::vector<uint8_t>& out, std::string& error)
+{
+    platform::PosixFileSystem fs;
+    auto info = fs.stat(path);
+    if (info && info->isDirectory) {
+        error = "is a folder, not a file";
+        return false;
+    }
+    auto bytes = platform::readWholeFile(fs, path);
+    if (!bytes) {
+        error = "cannot be read";
+        return false;
+    }
+    out = std::move(*bytes);
+    return true;
+}
+
+bool loadScrambleKey(const std::string& path, runtime::ScrambleKey& key, std::string& error)
+{
+    if (path.empty()) {
+        key = runtime::builtInScrambleKey();
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readInputFile(path, bytes, error))
+        return false;
+    if (!runtime::scrambleKeyFromBytes(bytes, key)) {
+        error = "a key file holds exactly 1024 bytes, this one " + std::to_string(bytes.size());
+        return false;
+    }
+    return true;
+}
+
+bool writeOutputFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    platform::PosixFileSystem fs;
+    if (!fs.writeFileAtomic(path, bytes, false)) {
+        error = "cannot be written";
+        return false;
+    }
+    return true;
+}
+
+std::string objectPathFor(const std::string& source)
+{
+    size_t slash = source.find_last_of('/');
+    size_t dot = source.find_last_of('.');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= nameStart)
+        return source + ".qro";
+    return source.substr(0, dot) + ".qro";
+}
+
+} // namespace quoril::tools
