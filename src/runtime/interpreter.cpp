@@ -1223,9 +1223,9 @@ void Interpreter::execute(ScriptThread& t)
         case Op::Line:
             f->line = loadUint16LE(pc);
             pc += 2;
-            if (m_hooks.line) {
+            if (m_lineHook) {
                 SAVE();
-                m_hooks.line(t, *f, f->line);
+                m_lineHook(t, *f, f->line);
                 LOAD();
                 CHECK_STATE();
             }

@@ -23,9 +23,11 @@ struct MessageHooks {
     // 0x842: a message control with its letter text and the popped values
     // (first popped first).
     std::function<void(std::string_view control, std::span<const struct ScriptValue> values)> control;
-    // 0x83A: a line marker passed (read marks, debugger link).
-    std::function<void(ScriptThread& thread, ScriptFrame& frame, int line)> line;
 };
+
+// Called at every line marker after the frame's line is stored (read marks,
+// the skip modes' already-read flag, the debugger link).
+using LineHook = std::function<void(ScriptThread& thread, ScriptFrame& frame, int line)>;
 
 class Interpreter {
 public:
@@ -45,6 +47,7 @@ public:
     void callFromNative(ScriptThread& thread, CodeAddress target, int argc, int callMode);
 
     void setMessageHooks(MessageHooks hooks) { m_hooks = std::move(hooks); }
+    void setLineHook(LineHook hook) { m_lineHook = std::move(hook); }
     std::string& pendingMessage() { return m_pending; }
 
     // The per-call-site cache of resolved call targets: the cache word of a
@@ -58,6 +61,7 @@ private:
 
     ScriptRuntime& m_runtime;
     MessageHooks m_hooks;
+    LineHook m_lineHook;
     std::string m_pending;
     std::vector<CodeAddress> m_callTargets;
 };

@@ -2,6 +2,7 @@
 #include "runtime/script_runtime.h"
 
 #include "base/byte_reader.h"
+#include "runtime/clock_calls.h"
 #include "runtime/thread_calls.h"
 #include "runtime/value_calls.h"
 
@@ -26,6 +27,7 @@ ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
         return chain;
     };
     hooks.skipModesOff = [this] { m_scheduler.SetSkipMode(0); };
+    hooks.watchUpdate = [this] { m_scheduler.host().watchUpdate(); };
     m_errors.setHooks(std::move(hooks));
 
     LoaderHooks loaderHooks;
@@ -37,7 +39,13 @@ ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
 
     m_threads.onFree = [this](ScriptThread& t) { m_events.releaseThread(t.number); };
 
+    // Each line marker tells the skip modes whether its line was read before.
+    m_interpreter.setLineHook([this](ScriptThread&, ScriptFrame&, int) {
+        m_scheduler.modes().alreadyRead = m_scheduler.host().lineAlreadyRead();
+    });
+
     registerValueCalls(m_syscalls, *this);
+    registerClockCalls(m_syscalls, *this);
     registerThreadCalls(m_syscalls, *this);
 }
 
@@ -107,7 +115,7 @@ ScriptValue* ScriptRuntime::StoreVariable(const ScriptValue& value, uint32_t has
         v = &table->at(i);
     }
     release(*v);
-    uint8_t c = cls == kClassStack ? kClassStack : static_cast<uint8_t>(cls);
+    uint8_t c = static_cast<uint8_t>(cls);
     *v = value;
     v->hash = cls == kClassStack ? v->hash : hash;
     v->cls = c;
