@@ -215,7 +215,9 @@ std::optional<DataLookup::Hit> DataLookup::find(std::string_view name, Walk walk
     const bool audio = isAudioName(name);
 
     // Opens a loose or folder-source file and takes what the walk asks for.
-    auto tryFile = [&](const std::string& path) -> std::optional<Hit> {
+    // Folder entries hold the names as listed; only a loose file's path may
+    // differ in case from the real one.
+    auto tryFile = [&](const std::string& path, bool exactCase) -> std::optional<Hit> {
         auto file = m_files.openRead(path);
         if (!file)
             return std::nullopt;
@@ -230,7 +232,7 @@ std::optional<DataLookup::Hit> DataLookup::find(std::string_view name, Walk walk
             break;
         }
         case Walk::Path:
-            hit.path = m_files.resolve(path).value_or(path);
+            hit.path = exactCase ? path : m_files.resolve(path).value_or(path);
             break;
         case Walk::Time: {
             file.reset();
@@ -244,7 +246,7 @@ std::optional<DataLookup::Hit> DataLookup::find(std::string_view name, Walk walk
     auto tryDirect = [&]() -> std::optional<Hit> {
         if (m_base.empty())
             return std::nullopt;
-        return tryFile(m_base + toFileSystemPath(name));
+        return tryFile(m_base + toFileSystemPath(name), false);
     };
 
     if (!audio)
@@ -266,7 +268,7 @@ std::optional<DataLookup::Hit> DataLookup::find(std::string_view name, Walk walk
                     continue;
                 for (uint32_t e = first->second; e != kNoEntry; e = source->entries[e].nextSameHash) {
                     const FolderEntry& entry = source->entries[e];
-                    if (auto hit = tryFile(source->folders[entry.folder] + "/" + entry.fileName))
+                    if (auto hit = tryFile(source->folders[entry.folder] + "/" + entry.fileName, true))
                         return hit;
                 }
                 continue;
