@@ -74,6 +74,9 @@ public:
     // reach the disk before returning.
     virtual bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool flush) = 0;
     virtual bool removeFile(const std::string& path) = 0;
+    // Removes a folder that holds nothing; false when it is not empty, does
+    // not exist or cannot be removed (then it is left as it was).
+    virtual bool removeEmptyDirectory(const std::string& path) { return false; }
     virtual bool createDirectories(const std::string& path) = 0;
     virtual bool copyFile(const std::string& from, const std::string& to) = 0;
 };

@@ -245,6 +245,12 @@ bool PosixFileSystem::removeFile(const std::string& path)
     return real && ::unlink(real->c_str()) == 0;
 }
 
+bool PosixFileSystem::removeEmptyDirectory(const std::string& path)
+{
+    auto real = resolve(path);
+    return real && ::rmdir(real->c_str()) == 0;
+}
+
 bool PosixFileSystem::createDirectories(const std::string& path)
 {
     std::string full = absolute(path);

@@ -18,6 +18,7 @@ public:
     std::unique_ptr<OutputFile> openWrite(const std::string& path, WriteMode mode) override;
     bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool flush) override;
     bool removeFile(const std::string& path) override;
+    bool removeEmptyDirectory(const std::string& path) override;
     bool createDirectories(const std::string& path) override;
     bool copyFile(const std::string& from, const std::string& to) override;
 
