@@ -1,9 +1,11 @@
 // Folder-source scanning rules and key building.
 #include "data/folder_scan.h"
 
+#include "base/cp932.h"
 #include "base/sjis_text.h"
 #include "data/name_key.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quoril::data {
@@ -33,6 +35,49 @@ bool equalsAsciiNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+bool isAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The CP932 forms of the non-ASCII names of a listing ("" for ASCII names,
+// which read the same). One conversion serves the whole folder: the names
+// are joined with '/', which no file name holds and which stays '/' in
+// CP932 (it is never a trail byte either), and split again.
+std::vector<std::string> engineNamesOf(const std::vector<platform::DirectoryEntry>& listing)
+{
+    std::vector<std::string> out(listing.size());
+    std::string joined;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < listing.size(); ++i) {
+        if (isAscii(listing[i].name))
+            continue;
+        if (!which.empty())
+            joined += '/';
+        joined += listing[i].name;
+        which.push_back(i);
+    }
+    if (which.empty())
+        return out;
+    std::string converted = base::utf8ToCp932(joined);
+    if (static_cast<size_t>(std::count(converted.begin(), converted.end(), '/')) != which.size() - 1) {
+        // A damaged UTF-8 sequence swallowed a separator: one at a time.
+        for (size_t i : which)
+            out[i] = base::utf8ToCp932(listing[i].name);
+        return out;
+    }
+    size_t start = 0;
+    for (size_t k = 0; k < which.size(); ++k) {
+        size_t end = k + 1 < which.size() ? converted.find('/', start) : converted.size();
+        out[which[k]] = converted.substr(start, end - start);
+        start = end + 1;
+    }
+    return out;
+}
+
 class Scanner {
 public:
     Scanner(platform::FileSystem& files, std::vector<std::string>& folders,
@@ -48,9 +93,12 @@ public:
             return true;
         uint32_t folder = static_cast<uint32_t>(m_folders.size());
         m_folders.push_back(path);
-        // Keys are CP932; the prefix is converted once per folder.
+        // Keys are CP932; the prefix is converted once per folder, and the
+        // names that need converting all at once.
         std::string prefix = engineNameOf(bracketKeyPrefix(path));
-        for (const auto& entry : *listing) {
+        std::vector<std::string> engineNames = engineNamesOf(*listing);
+        for (size_t i = 0; i < listing->size(); ++i) {
+            const auto& entry = (*listing)[i];
             if (entry.hidden)
                 continue;
             if (entry.isDirectory) {
@@ -63,7 +111,7 @@ public:
             if (isExcludedFile(entry.name))
                 continue;
             m_key = prefix;
-            m_key += engineNameOf(entry.name);
+            m_key += engineNames[i].empty() ? entry.name : engineNames[i];
             m_key = base::toLowerAscii(m_key);
             if (!m_onFile(ScannedFile{folder, entry.name, m_key}))
                 return false;

@@ -124,6 +124,8 @@ TEST_F(data_lookup, FolderKeysTakeBracketTextsOfTheWholePath)
     game.write("data/noext", "noext");
     game.write("data/inner.arc", "not opened as an archive");
     game.write("data/[背景]/表.png", "kanji");
+    game.write("data/[背景]/空.png", "sky kanji");
+    game.write("data/[背景]/raw.png\xE3", "damaged name"); // not UTF-8: must not upset its neighbours
     game.write("[pack]/data2/x.png", "parent bracket");
     ASSERT_EQ(lookup.AddDataSource("data", false), kKindFolder);
     ASSERT_EQ(lookup.AddDataSource(base::engineText("[pack]/data2"), false), kKindFolder);
@@ -142,6 +144,7 @@ TEST_F(data_lookup, FolderKeysTakeBracketTextsOfTheWholePath)
         {"inner.arc", "not opened as an archive"},
         // "表" is 0x95 0x5C in CP932: its trail byte is no folder separator.
         {base::engineText("背景表.png"), "kanji"},
+        {base::engineText("背景空.png"), "sky kanji"},
         {"packx.png", "parent bracket"},
         {"x.png", "<none>"},
     };
