@@ -18,7 +18,9 @@ namespace quoril::config {
 
 // Owns the settings of one engine. Load the settings file first: the user
 // store's section names (REG_GLOBAL, REG_LOCAL) come from it, and the store
-// is opened at its first use. The platform references must outlive this.
+// is opened at its first use; a later load reopens it, so references from
+// store(), user() and run() taken before a load are no longer valid. The
+// platform references must outlive this.
 class Configuration final : public base::SettingsAccess {
 public:
     Configuration(platform::FileSystem& files, platform::Environment& environment, platform::Dialogs& dialogs);

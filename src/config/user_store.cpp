@@ -73,7 +73,7 @@ bool UserStore::writeInt(std::string_view name, int value, bool flush)
 bool UserStore::writeText(std::string_view name, std::string_view value, bool flush)
 {
     StoreEntry* e = entry(name);
-    if (e && e->value == value && m_inSync && !flush)
+    if (e && e->value == value && m_inSync && m_writable && !flush)
         return true;
     if (e) {
         e->value = std::string(value);
