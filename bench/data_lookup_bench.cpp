@@ -44,6 +44,15 @@ std::string folderFileName(int folder, int file)
     return name;
 }
 
+// The same tree with Japanese names (UTF-8 on disk), which the scan must
+// convert to CP932 for its keys.
+std::string japaneseFileName(int folder, int file)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "背景%03d_%04d.png", folder, file);
+    return name;
+}
+
 // The fixtures: built once in a temp folder, removed at exit.
 struct Fixture {
     std::string root;
@@ -66,8 +75,10 @@ struct Fixture {
             char folder[32];
             std::snprintf(folder, sizeof folder, "/tree/d%03d", d);
             fs::create_directories(root + folder);
+            fs::create_directories(root + "/japanese" + (folder + 5));
             for (int f = 0; f < kFilesPerFolder; ++f) {
                 std::ofstream(root + folder + "/" + folderFileName(d, f)) << "x";
+                std::ofstream(root + "/japanese" + (folder + 5) + "/" + japaneseFileName(d, f)) << "x";
                 folderNames.push_back(folderFileName((d * 37) % kFolders, (f * 53) % kFilesPerFolder));
             }
         }
@@ -138,13 +149,15 @@ void FolderFfprobe(benchmark::State& state)
         benchmark::DoNotOptimize(l.lookup.Ffprobe(names[i++ % names.size()], "rb"));
 }
 
+const char* treeOf(benchmark::State& state) { return state.range(0) != 0 ? "japanese" : "tree"; }
+
 void RegisterFolderSource(benchmark::State& state)
 {
     platform::PosixFileSystem files{fixture().root};
     SilentReports reports;
     for (auto _ : state) {
         data::DataLookup lookup(files, reports);
-        if (lookup.AddDataSource("tree", false) != data::kKindFolder)
+        if (lookup.AddDataSource(treeOf(state), false) != data::kKindFolder)
             std::abort();
     }
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
@@ -156,7 +169,7 @@ void PlainRecursiveWalk(benchmark::State& state)
 {
     for (auto _ : state) {
         size_t files = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(fixture().root + "/tree"))
+        for (const auto& entry : fs::recursive_directory_iterator(fixture().root + "/" + treeOf(state)))
             files += entry.is_regular_file();
         if (files != kFolders * kFilesPerFolder)
             std::abort();
@@ -168,8 +181,8 @@ BENCHMARK(ArchiveFfsize)->ArgName("base")->Arg(0)->Arg(1);
 BENCHMARK(ArchiveFfprobe)->ArgName("base")->Arg(0)->Arg(1);
 BENCHMARK(FolderFfpath)->ArgName("base")->Arg(0)->Arg(1);
 BENCHMARK(FolderFfprobe)->ArgName("base")->Arg(0)->Arg(1);
-BENCHMARK(RegisterFolderSource)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainRecursiveWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(RegisterFolderSource)->ArgName("japanese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainRecursiveWalk)->ArgName("japanese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Prints as usual and keeps each benchmark's real time per iteration.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -192,11 +205,13 @@ int main(int argc, char** argv)
     fixture();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto reg = reporter.times.find("RegisterFolderSource");
-    auto walk = reporter.times.find("PlainRecursiveWalk");
-    if (reg != reporter.times.end() && walk != reporter.times.end() && walk->second > 0)
-        std::printf("register 20,000-file folder source / plain recursive walk: %.2fx (goal <= 1.5x)\n",
-            reg->second / walk->second);
+    for (const char* names : {"0", "1"}) {
+        auto reg = reporter.times.find(std::string("RegisterFolderSource/japanese:") + names);
+        auto walk = reporter.times.find(std::string("PlainRecursiveWalk/japanese:") + names);
+        if (reg != reporter.times.end() && walk != reporter.times.end() && walk->second > 0)
+            std::printf("register 20,000-file folder source / plain recursive walk, %s names: %.2fx (goal <= 1.5x)\n",
+                names[0] == '1' ? "Japanese" : "ASCII", reg->second / walk->second);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -78,6 +78,18 @@ std::vector<std::string> engineNamesOf(const std::vector<platform::DirectoryEntr
     return out;
 }
 
+// ASCII letters to lower case, double-byte characters untouched (a trail
+// byte may look like a capital letter); the key buffer is reused per file.
+void lowerInPlace(std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        size_t n = base::charLength(text, i);
+        if (n == 1)
+            text[i] = lowerAscii(text[i]);
+        i += n;
+    }
+}
+
 class Scanner {
 public:
     Scanner(platform::FileSystem& files, std::vector<std::string>& folders,
@@ -112,7 +124,7 @@ public:
                 continue;
             m_key = prefix;
             m_key += engineNames[i].empty() ? entry.name : engineNames[i];
-            m_key = base::toLowerAscii(m_key);
+            lowerInPlace(m_key);
             if (!m_onFile(ScannedFile{folder, entry.name, m_key}))
                 return false;
         }
