@@ -288,12 +288,32 @@ std::string Disassembler::instructionText(const Item& item, std::string& comment
     return mnemonic + operands + cache;
 }
 
+// Terminal columns of UTF-8 text, near enough to line up the comments:
+// East Asian characters take two columns, half-width katakana one.
+size_t displayWidth(std::string_view utf8)
+{
+    size_t width = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        width += 1;
+        if (c >= 0xE1 && c <= 0xEF && i + 2 < utf8.size()) {
+            uint32_t cp = (c & 0x0F) << 12 | (utf8[i + 1] & 0x3F) << 6 | (utf8[i + 2] & 0x3F);
+            if (cp >= 0x1100 && !(cp >= 0xFF61 && cp <= 0xFF9F))
+                width += 1;
+        }
+    }
+    return width;
+}
+
 void Disassembler::line(const std::string& text, const std::string& comment)
 {
     m_out += text;
     if (!comment.empty()) {
-        if (text.size() < 44)
-            m_out.append(44 - text.size(), ' ');
+        size_t width = displayWidth(text);
+        if (width < 44)
+            m_out.append(44 - width, ' ');
         else
             m_out += ' ';
         m_out += "; " + comment;

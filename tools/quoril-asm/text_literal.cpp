@@ -116,6 +116,17 @@ bool printableNonAscii(std::string_view utf8)
     return true;
 }
 
+// Appends the UTF-8 form of CP932 characters when it converts back to the
+// same bytes and prints cleanly.
+bool appendConverted(std::string& out, std::string_view cp932)
+{
+    std::string utf8 = base::cp932ToUtf8(cp932);
+    if (!printableNonAscii(utf8) || base::utf8ToCp932(utf8) != cp932)
+        return false;
+    out += utf8;
+    return true;
+}
+
 } // namespace
 
 bool convertToCp932(std::string_view utf8, std::string& cp932, std::string& error)
@@ -220,12 +231,15 @@ std::string encodeTextLiteral(std::string_view cp932)
         while (j < cp932.size() && static_cast<unsigned char>(cp932[j]) >= 0x80)
             j += (base::isLeadByte(static_cast<unsigned char>(cp932[j])) && j + 1 < cp932.size()) ? 2 : 1;
         std::string_view run = cp932.substr(i, j - i);
-        std::string utf8 = base::cp932ToUtf8(run);
-        if (printableNonAscii(utf8) && base::utf8ToCp932(utf8) == run) {
-            out += utf8;
-        } else {
-            for (unsigned char b : run)
-                appendAsciiEscaped(out, b);
+        if (!appendConverted(out, run)) {
+            // Damaged somewhere: show what converts, escape the rest.
+            for (size_t k = 0; k < run.size();) {
+                size_t n = (base::isLeadByte(static_cast<unsigned char>(run[k])) && k + 1 < run.size()) ? 2 : 1;
+                if (!appendConverted(out, run.substr(k, n)))
+                    for (unsigned char b : run.substr(k, n))
+                        appendAsciiEscaped(out, b);
+                k += n;
+            }
         }
         i = j;
     }
