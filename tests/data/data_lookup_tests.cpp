@@ -6,6 +6,7 @@
 #include "base/sjis_text.h"
 #include "data/archive_writer.h"
 #include "data/data_lookup.h"
+#include "data/folder_scan.h"
 #include "data/name_key.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,18 @@ TEST_F(data_lookup, DuplicateKeysAskOnceEachAndTheFirstScannedWins)
     std::string first = boxes[0] == one ? "one" : "two";
     EXPECT_EQ(open("x.png"), first);
     EXPECT_EQ(lookup.sources()[0].indexSize, 4u) << "duplicates are kept";
+}
+
+TEST_F(data_lookup, ALinkToAnOwnParentFolderDoesNotScanForever)
+{
+    game.write("data/a.png", "a");
+    std::filesystem::create_directory_symlink(".", game.path("data/loop"));
+    reports.onRetry = [](const std::string&) { return true; };
+    EXPECT_EQ(lookup.AddDataSource("data", false), kKindFolder);
+    // Linux stops resolving after 40 links; the scan's own depth limit holds
+    // where a system resolves more.
+    EXPECT_LE(lookup.sources()[0].indexSize, static_cast<size_t>(kMaxScanDepth));
+    EXPECT_EQ(lookup.Ffpath("a.png"), game.path("data/a.png"));
 }
 
 TEST_F(data_lookup, CancelOnADuplicateGivesUpTheSource)
