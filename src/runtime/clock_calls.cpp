@@ -24,7 +24,7 @@ public:
         int32_t now = m_s.gameTime();
         if (f.waitUntil == 0) {
             int32_t ms = c.argInt(1);
-            int32_t deadline;
+            int32_t deadline = 0;
             if (ms >= 0) {
                 deadline = static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(ms));
                 if (ms == 0 && m_runtime.settings().gameInt("NOUPDATEONWAIT0", 0) != 0)
@@ -33,7 +33,8 @@ public:
                 m_s.setNoUpdate(true);
                 deadline = now - 10;
             } else {
-                deadline = -1;
+                c.waitUntil(-1);
+                return;
             }
             c.waitUntil(avoidSpecial(deadline));
             return;

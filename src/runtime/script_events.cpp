@@ -14,7 +14,9 @@ void ScriptEvents::add(uint32_t event, CodeAddress handler, bool atFront)
     record.owner = current ? current->number : 0;
     record.event = event;
     record.handler = handler;
-    record.permanent = false;
+    // Handlers registered by the global initialisation are permanent from
+    // the start: the init thread's end must not take them with it.
+    record.permanent = m_runtime.initRunning();
     if (atFront)
         m_events.push_front(record);
     else

@@ -13,10 +13,31 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace quoril::testing {
+
+// Settings given by the test; everything else takes its default.
+class MapSettings final : public base::SettingsAccess {
+public:
+    std::map<std::string, int, std::less<>> game;
+    std::map<std::string, int, std::less<>> user;
+    int gameInt(std::string_view key, int fallback) override
+    {
+        auto it = game.find(key);
+        return it == game.end() ? fallback : it->second;
+    }
+    std::string gameText(std::string_view, std::string_view fallback) override { return std::string(fallback); }
+    int userInt(std::string_view name, int fallback) override
+    {
+        auto it = user.find(name);
+        return it == user.end() ? fallback : it->second;
+    }
+    void setUserInt(std::string_view name, int value) override { user[std::string(name)] = value; }
+};
 
 class ScriptFixture : public ::testing::Test {
 protected:
@@ -68,6 +89,23 @@ protected:
         return rt().runFunction({object->code.get() + object->entry, object});
     }
 
+    // Loads NAME and puts a new main thread at its entry without running it;
+    // tests then drive the cycles one by one with cycle().
+    void start(const std::string& name)
+    {
+        runtime::ScriptObject* object = rt().objects().GetScriptObject(name);
+        ASSERT_NE(object, nullptr);
+        runtime::ScriptThread& t = rt().createMainThread();
+        t.current().position = object->code.get() + object->entry;
+        t.current().object = object;
+    }
+    // One scheduling cycle after moving the stepped clock on by `ms`.
+    int32_t cycle(uint32_t ms = 0)
+    {
+        host().clock().advance(ms);
+        return rt().scheduler().runCycle();
+    }
+
     // Assembles a one-object program and runs it.
     int32_t runSource(const std::string& source, const std::string& name = "test")
     {
@@ -111,7 +149,7 @@ protected:
         return out;
     }
 
-    base::DefaultSettings m_settings;
+    MapSettings m_settings;
 
 private:
     std::filesystem::path m_dir;
@@ -119,6 +157,24 @@ private:
     std::unique_ptr<data::FolderFiles> m_files;
     std::unique_ptr<runtime::ScriptRuntime> m_runtime;
 };
+
+// "0x89ABCDEF": the hash of a script name, for pushing function hashes.
+inline std::string hashOf(const std::string& name)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08X", base::nameHash(name));
+    return buffer;
+}
+
+// Replaces every {name} in the text with hashOf(name).
+inline std::string withHashes(std::string text)
+{
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open)) {
+        size_t close = text.find('}', open);
+        text.replace(open, close - open + 1, hashOf(text.substr(open + 1, close - open - 1)));
+    }
+    return text;
+}
 
 // True when some box text contains `part` (UTF-8).
 inline bool anyContains(const std::vector<std::string>& texts, const std::string& part)
