@@ -76,7 +76,7 @@ ArchiveHeadSize archiveHeadSize(std::span<const uint8_t> start, uint64_t fileLen
 ArchiveRead parseArchive(std::span<const uint8_t> head, uint64_t fileLength);
 
 // Reads and checks header and index of an open archive file (from its
-// start; the position afterwards is unspecified). Only the header and the
+// start; afterwards the position is wherever the reads left it). Only the header and the
 // index are read, never more than the file holds.
 ArchiveRead readArchiveIndex(platform::InputFile& file);
 
