@@ -4,6 +4,7 @@
 #include "data/folder_files.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/script_runtime.h"
+#include "shell/engine.h"
 #include "variable_json.h"
 
 #include <cstdio>
@@ -18,9 +19,11 @@ namespace {
 void usage()
 {
     std::fprintf(stderr,
-        "usage: quoril-run [--dir DIR] [--key FILE] [--answer retry|cancel] [--dump-variables] NAME\n"
-        "Runs the entry function of script object NAME (looked up in DIR, default the\n"
-        "current folder) until the main thread's outermost frame returns.\n");
+        "usage: quoril-run [--dir DIR | --game DIR] [--key FILE] [--answer retry|cancel] [--dump-variables] NAME\n"
+        "Runs the entry function of script object NAME until the main thread's\n"
+        "outermost frame returns. --dir DIR looks NAME up in the one folder DIR\n"
+        "(default the current folder); --game DIR registers DIR's data sources as\n"
+        "the game's start-up does (archives and folders, quoril.env when present).\n");
 }
 
 } // namespace
@@ -28,6 +31,7 @@ void usage()
 int main(int argc, char** argv)
 {
     std::string dir;
+    std::string game;
     std::string keyFile;
     std::string answer = "retry";
     bool dump = false;
@@ -43,6 +47,8 @@ int main(int argc, char** argv)
         };
         if (a == "--dir")
             dir = value("--dir");
+        else if (a == "--game")
+            game = value("--game");
         else if (a == "--key")
             keyFile = value("--key");
         else if (a == "--answer")
@@ -63,7 +69,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (name.empty()) {
+    if (name.empty() || (!dir.empty() && !game.empty())) {
         usage();
         return 2;
     }
@@ -74,16 +80,30 @@ int main(int argc, char** argv)
         return 2;
     }
     options.clockMode = platform::HeadlessClock::Mode::Real;
+    options.currentDirectory = game;
     platform::HeadlessPlatform host(options);
-    data::FolderFiles files(host.files(), dir.empty() ? host.files().currentDirectory() : dir);
-    base::DefaultSettings settings;
-    runtime::ScriptRuntime rt({host.platform(), files, settings});
+
+    // --dir: one plain folder and built-in settings. --game: the game's own
+    // data sources and settings file, as start-up registers them.
+    std::unique_ptr<data::FolderFiles> folder;
+    base::DefaultSettings defaults;
+    std::unique_ptr<runtime::ScriptRuntime> bare;
+    std::unique_ptr<shell::Engine> engine;
+    if (game.empty()) {
+        folder = std::make_unique<data::FolderFiles>(host.files(), dir.empty() ? host.files().currentDirectory() : dir);
+        bare = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {host.platform(), *folder, defaults});
+    } else {
+        engine = std::make_unique<shell::Engine>(host.platform());
+    }
+    runtime::ScriptRuntime& rt = engine ? engine->runtime() : *bare;
 
     // Cancel in an error box ends the program with exit code -1.
     runtime::ErrorHooks hooks = rt.errors().hooks();
     hooks.cancel = [] { std::exit(255); };
     rt.errors().setHooks(std::move(hooks));
-    rt.errors().setLogFolder(dir);
+    rt.errors().setLogFolder(engine ? host.files().currentDirectory() : dir);
+    if (engine)
+        engine->prepareGameData();
 
     if (!keyFile.empty()) {
         auto bytes = platform::readWholeFile(host.files(), keyFile);

@@ -1,0 +1,55 @@
+// Wiring of the subsystems, and the data part of start-up.
+#include "shell/engine.h"
+
+#include "config/settings_calls.h"
+#include "data/data_calls.h"
+#include "shell/data_groups.h"
+
+namespace quoril::shell {
+
+Engine::Engine(platform::Platform& platform)
+    : m_platform(platform), m_lookup(platform.files, m_reports), m_cache(platform.files, m_reports, platform.clock),
+      m_config(platform.files, platform.environment, platform.dialogs)
+{
+    m_runtime = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {platform, m_lookup, m_config});
+    m_reports.attach(&m_runtime->errors());
+    data::registerDataCalls(m_runtime->syscalls(), *m_runtime, m_lookup);
+    config::registerSettingsCalls(m_runtime->syscalls(), *m_runtime, m_config);
+}
+
+Engine::~Engine()
+{
+    m_runtime->releaseAll();
+    m_reports.attach(nullptr);
+}
+
+Engine::DataSetup Engine::prepareGameData(bool discardCache)
+{
+    DataSetup setup;
+    setup.releaseMode = registerPatchSources(m_lookup);
+    setup.settingsFound = m_config.loadGameSettings(m_lookup);
+    // Development setups may keep archive copies on the hard disk: the
+    // cache description's first line names the folder, and loose files are
+    // then looked up there first. Without a cache, loose files come from
+    // the game folder.
+    std::string cacheFolder = setup.releaseMode ? std::string() : data::cacheFolderFromDescription(m_platform.files);
+    if (!cacheFolder.empty()) {
+        m_cache.setFolder(cacheFolder, discardCache);
+        m_lookup.SetBaseFolder(cacheFolder);
+    } else {
+        m_lookup.SetBaseFolder(m_platform.files.currentDirectory());
+    }
+    registerGameSources(m_lookup, m_cache);
+
+    config::ScrambleKey key = m_config.scrambleKey(m_lookup);
+    if (key.status == config::ScrambleKey::Status::Loaded) {
+        runtime::ScrambleKey words;
+        runtime::scrambleKeyFromBytes(key.bytes, words);
+        m_runtime->objects().setScrambleKey(words);
+    } else if (key.status != config::ScrambleKey::Status::BuiltIn) {
+        setup.scrambleKeyFailed = true;
+    }
+    return setup;
+}
+
+} // namespace quoril::shell

@@ -1,0 +1,52 @@
+// One engine: the game-data lookup, the configuration and the script
+// runtime on a given platform, wired together, with the data part of
+// start-up (sources, settings file, archive cache, base folder).
+#pragma once
+
+#include "config/configuration.h"
+#include "data/archive_cache.h"
+#include "data/data_lookup.h"
+#include "platform/platform.h"
+#include "runtime/script_runtime.h"
+#include "shell/forwarding_reports.h"
+
+#include <memory>
+
+namespace quoril::shell {
+
+class Engine {
+public:
+    // The platform must outlive the engine. The game folder is the
+    // platform file system's current directory.
+    explicit Engine(platform::Platform& platform);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    struct DataSetup {
+        bool releaseMode = false;
+        bool settingsFound = false;
+        bool scrambleKeyFailed = false; // SCRAMBLE_KEY names a file that is missing or not 1024 bytes
+    };
+    // The data part of start-up: the update and fastdata groups (which fix
+    // release mode), the settings file, the archive cache and base folder,
+    // then the remaining groups. `discardCache` rebuilds every cached
+    // archive copy. The settings file's scramble key goes to the loader.
+    DataSetup prepareGameData(bool discardCache = false);
+
+    platform::Platform& platform() { return m_platform; }
+    data::DataLookup& lookup() { return m_lookup; }
+    data::ArchiveCache& archiveCache() { return m_cache; }
+    config::Configuration& config() { return m_config; }
+    runtime::ScriptRuntime& runtime() { return *m_runtime; }
+
+private:
+    platform::Platform& m_platform;
+    ForwardingReports m_reports;
+    data::DataLookup m_lookup;
+    data::ArchiveCache m_cache;
+    config::Configuration m_config;
+    std::unique_ptr<runtime::ScriptRuntime> m_runtime;
+};
+
+} // namespace quoril::shell
