@@ -16,14 +16,33 @@ using namespace quoril;
 
 namespace {
 
+// --fixed-step: every cycle moves the stepped clock on by the same amount
+// instead of sleeping, so a run is repeatable.
+class FixedStepHost final : public runtime::SchedulerHost {
+public:
+    FixedStepHost(platform::HeadlessClock& clock, uint32_t step) : m_clock(clock), m_step(step) {}
+    bool idle(int32_t) override
+    {
+        m_clock.advance(m_step);
+        return true;
+    }
+
+private:
+    platform::HeadlessClock& m_clock;
+    uint32_t m_step;
+};
+
 void usage()
 {
     std::fprintf(stderr,
-        "usage: quoril-run [--dir DIR | --game DIR] [--key FILE] [--answer retry|cancel] [--dump-variables] NAME\n"
+        "usage: quoril-run [--dir DIR | --game DIR] [--key FILE] [--answer retry|cancel] [--fixed-step MS]\n"
+        "                  [--dump-variables] NAME\n"
         "Runs the entry function of script object NAME until the main thread's\n"
         "outermost frame returns. --dir DIR looks NAME up in the one folder DIR\n"
         "(default the current folder); --game DIR registers DIR's data sources as\n"
-        "the game's start-up does (archives and folders, quoril.env when present).\n");
+        "the game's start-up does (archives and folders, quoril.env when present).\n"
+        "The run goes on until no script thread is left or the main thread ends;\n"
+        "--fixed-step MS advances game time by MS per cycle instead of real time.\n");
 }
 
 } // namespace
@@ -34,6 +53,7 @@ int main(int argc, char** argv)
     std::string game;
     std::string keyFile;
     std::string answer = "retry";
+    long fixedStep = -1;
     bool dump = false;
     std::string name;
     for (int i = 1; i < argc; ++i) {
@@ -53,7 +73,15 @@ int main(int argc, char** argv)
             keyFile = value("--key");
         else if (a == "--answer")
             answer = value("--answer");
-        else if (a == "--dump-variables")
+        else if (a == "--fixed-step") {
+            std::string v = value("--fixed-step");
+            char* end = nullptr;
+            fixedStep = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || fixedStep < 0 || fixedStep > 1000000) {
+                std::fprintf(stderr, "quoril-run: --fixed-step takes milliseconds (0..1000000)\n");
+                return 2;
+            }
+        } else if (a == "--dump-variables")
             dump = true;
         else if (a == "--help" || a == "-h") {
             usage();
@@ -79,7 +107,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quoril-run: --answer takes retry or cancel\n");
         return 2;
     }
-    options.clockMode = platform::HeadlessClock::Mode::Real;
+    options.clockMode = fixedStep >= 0 ? platform::HeadlessClock::Mode::Stepped : platform::HeadlessClock::Mode::Real;
     options.currentDirectory = game;
     platform::HeadlessPlatform host(options);
 
@@ -104,6 +132,11 @@ int main(int argc, char** argv)
     rt.errors().setLogFolder(engine ? host.files().currentDirectory() : dir);
     if (engine)
         engine->prepareGameData();
+    std::unique_ptr<FixedStepHost> stepper;
+    if (fixedStep >= 0) {
+        stepper = std::make_unique<FixedStepHost>(host.clock(), static_cast<uint32_t>(fixedStep));
+        rt.scheduler().setHost(stepper.get());
+    }
 
     if (!keyFile.empty()) {
         auto bytes = platform::readWholeFile(host.files(), keyFile);
@@ -129,5 +162,6 @@ int main(int argc, char** argv)
     rt.runFunction({object->code.get() + object->entry, object});
     if (dump)
         std::fputs(tools::variablesAsJson(rt).c_str(), stdout);
+    rt.scheduler().setHost(nullptr);
     return 0;
 }
