@@ -58,8 +58,17 @@ public:
     bool frameDue(bool force);
     int32_t frameCounter() const { return m_frameCounter; }
     void forceNextFrame() { m_forceFrame = true; }
-    int32_t maxFps() const { return m_maxFps; }
-    int32_t dropDivisor() const { return m_dropDivisor; }
+    // "MAX_FPS" and "AGGSKIP", read once at their first use.
+    int32_t maxFps()
+    {
+        readSettings();
+        return m_maxFps;
+    }
+    int32_t dropDivisor()
+    {
+        readSettings();
+        return m_dropDivisor;
+    }
 
     // Milliseconds the cycle may sleep: 0 while skipping or while a thread runs.
     int32_t SleepTime();

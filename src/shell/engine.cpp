@@ -28,6 +28,13 @@ Engine::DataSetup Engine::prepareGameData(bool discardCache)
     DataSetup setup;
     setup.releaseMode = registerPatchSources(m_lookup);
     setup.settingsFound = m_config.loadGameSettings(m_lookup);
+    if (!setup.settingsFound) {
+        // Before the base folder is set only the patch sources are searched;
+        // a settings file lying loose in the game folder counts too.
+        m_lookup.SetBaseFolder(m_platform.files.currentDirectory());
+        setup.settingsFound = m_config.loadGameSettings(m_lookup);
+        m_lookup.SetBaseFolder("");
+    }
     // Development setups may keep archive copies on the hard disk: the
     // cache description's first line names the folder, and loose files are
     // then looked up there first. Without a cache, loose files come from

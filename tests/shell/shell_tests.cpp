@@ -1,0 +1,194 @@
+// Start-up's data part: the order of the source groups, the release-mode
+// decision, settings through the engine, and quoril-run on a game folder.
+#include "base/cp932.h"
+#include "base/name_hash.h"
+#include "data/archive_writer.h"
+#include "platform/headless/headless_platform.h"
+#include "quoril-asm/script_assembly.h"
+#include "shell/data_groups.h"
+#include "shell/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace quoril;
+namespace fs = std::filesystem;
+
+namespace {
+
+class GameFolder : public ::testing::Test {
+protected:
+    GameFolder()
+    {
+        m_dir = fs::temp_directory_path() /
+            ("quoril-shell-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    ~GameFolder() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void write(const fs::path& rel, const std::string& text)
+    {
+        fs::create_directories((m_dir / rel).parent_path());
+        std::ofstream(m_dir / rel, std::ios::binary) << text;
+    }
+    void writeBytes(const fs::path& rel, const std::vector<uint8_t>& bytes)
+    {
+        fs::create_directories((m_dir / rel).parent_path());
+        std::ofstream out(m_dir / rel, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<uint8_t> object(const std::string& source)
+    {
+        tools::AsmResult r = tools::assemble(source, runtime::builtInScrambleKey());
+        EXPECT_TRUE(r.ok);
+        return r.bytes;
+    }
+    // Packs the folder `from` (relative) into NAME.arc in the game folder.
+    void pack(const std::string& from, const std::string& archive, int version)
+    {
+        platform::PosixFileSystem files;
+        std::string error = data::packFolder(files, (m_dir / from).string(), (m_dir / archive).string(),
+            static_cast<data::ArchiveVersion>(version));
+        ASSERT_EQ(error, "");
+        fs::remove_all(m_dir / from);
+    }
+
+    std::unique_ptr<platform::HeadlessPlatform> host()
+    {
+        platform::HeadlessPlatform::Options options;
+        options.printBoxes = false;
+        options.currentDirectory = m_dir.string();
+        return std::make_unique<platform::HeadlessPlatform>(options);
+    }
+
+    fs::path m_dir;
+};
+
+std::string storeProgram(int value)
+{
+    return ".entry main\n.function $main@GLOBAL\nmain:\n    push.i " + std::to_string(value) +
+        "\n    put.i @from@GLOBAL\n    ret\n";
+}
+
+} // namespace
+
+TEST_F(GameFolder, ReleaseModeFollowsTheLastPatchSourceFound)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> sources; // name, 0 folder / 3 V3 archive / 1 V1 archive
+        bool release;
+    };
+    const Case cases[] = {
+        {"nothing found: a shipped game", {}, true},
+        {"a folder: development", {{"update", 0}}, false},
+        {"a V3 archive: shipped", {{"fastdata", 3}}, true},
+        {"a V1 archive alone leaves the start value", {{"update2", 1}}, true},
+        {"the V3 fastdata after the update folder wins", {{"update", 0}, {"fastdata", 3}}, true},
+        {"the update folder after a V3 update3 wins", {{"update3", 3}, {"update", 0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        for (const auto& [name, kind] : c.sources) {
+            write(name + "/file" + name + ".txt", "x");
+            if (kind != 0)
+                pack(name, name + ".arc", kind);
+        }
+        auto h = host();
+        shell::Engine engine(h->platform());
+        EXPECT_EQ(shell::registerPatchSources(engine.lookup()), c.release);
+    }
+}
+
+TEST_F(GameFolder, EarlierGroupsWinAndArchivesLoadLikeFolders)
+{
+    writeBytes("update/start.qro", object(storeProgram(1)));
+    writeBytes("scenario/start.qro", object(storeProgram(2)));
+    writeBytes("scenariosrc/other.qro", object(storeProgram(3)));
+    pack("scenariosrc", "scenario2.arc", 1);
+    writeBytes("data/third.qro", object(storeProgram(4)));
+    auto h = host();
+    shell::Engine engine(h->platform());
+    shell::Engine::DataSetup setup = engine.prepareGameData();
+    EXPECT_FALSE(setup.releaseMode) << "the update folder means development";
+    EXPECT_FALSE(setup.settingsFound);
+
+    std::vector<std::string> order;
+    for (const auto& s : engine.lookup().sources())
+        order.push_back(s.name);
+    ASSERT_EQ(order, (std::vector<std::string> {"update", "scenario2", "scenario", "data"}));
+
+    auto run = [&](const char* name) {
+        runtime::ScriptRuntime& rt = engine.runtime();
+        runtime::ScriptObject* o = rt.objects().GetScriptObject(name);
+        EXPECT_NE(o, nullptr) << name;
+        if (!o)
+            return -1;
+        rt.createMainThread();
+        rt.runFunction({o->code.get() + o->entry, o});
+        return rt.FindVariable(base::nameHash("@from@GLOBAL"), runtime::kClassGlobal, nullptr)->i;
+    };
+    EXPECT_EQ(run("start"), 1) << "update sources come before the scenario";
+    EXPECT_EQ(run("other"), 3) << "a V1 archive member loads like a loose file";
+    EXPECT_EQ(run("third"), 4);
+}
+
+TEST_F(GameFolder, SettingsFileReachesTheRuntime)
+{
+    write("quoril.env", "MAX_FPS 25\nAGGSKIP 2\n");
+    write("scenario/readme.txt", "x");
+    auto h = host();
+    shell::Engine engine(h->platform());
+    EXPECT_TRUE(engine.prepareGameData().settingsFound);
+    EXPECT_EQ(engine.runtime().scheduler().maxFps(), 25);
+    EXPECT_EQ(engine.runtime().scheduler().dropDivisor(), 3);
+}
+
+TEST_F(GameFolder, QuorilRunOnAGameFolderPrintsItsVariables)
+{
+    writeBytes("scenariosrc/start.qro", object(R"(
+.entry main
+.function $main@GLOBAL
+main:
+    push.s "表示"
+    put.s @text@GLOBAL
+    push.f 1.5
+    put.f #eternal@GLOBAL
+    push.i 2
+    sys 0x1F57B724 1
+    put.sa @names@GLOBAL
+    ret
+)"));
+    pack("scenariosrc", "scenario.arc", 3);
+    std::string command = std::string(QUORIL_TOOLS_DIR) + "/quoril-run --game '" + m_dir.string() +
+        "' --fixed-step 10 --dump-variables start";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    std::array<char, 4096> buffer;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.append(buffer.data(), n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    char hashes[3][12];
+    std::snprintf(hashes[0], sizeof hashes[0], "0x%08X", base::nameHash("#eternal@GLOBAL"));
+    std::snprintf(hashes[1], sizeof hashes[1], "0x%08X", base::nameHash("@text@GLOBAL"));
+    std::snprintf(hashes[2], sizeof hashes[2], "0x%08X", base::nameHash("@names@GLOBAL"));
+    EXPECT_EQ(out, std::string("{\"class\":\"eternal\",\"hash\":\"") + hashes[0] +
+            "\",\"type\":\"float\",\"value\":1.5}\n"
+            "{\"class\":\"global\",\"hash\":\"" + hashes[1] + "\",\"type\":\"string\",\"value\":\"表示\"}\n"
+            "{\"class\":\"global\",\"hash\":\"" + hashes[2] +
+            "\",\"type\":\"string[]\",\"value\":{\"dims\":[1,1,2],\"elements\":[\"\",\"\"]}}\n");
+}
