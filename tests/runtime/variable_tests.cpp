@@ -1,0 +1,132 @@
+// Variables by storage class, the value stack's growth, and the system
+// calls that allocate arrays and reach variables by name.
+#include "script_fixture.h"
+
+using namespace quoril;
+using quoril::testing::anyContains;
+using quoril::testing::ScriptFixture;
+
+namespace {
+
+class VariableTest : public ScriptFixture {};
+
+std::string program(const std::string& body)
+{
+    return ".entry main\n.function $main@GLOBAL\nmain:\n" + body + "\n    ret\n";
+}
+
+} // namespace
+
+TEST_F(VariableTest, ImplicitGlobalIsFoundByNameWithTheGroupAppended)
+{
+    runSource(program(R"(
+    load.i @x@GLOBAL
+    pop
+    push.i 42
+    put.i @x@GLOBAL
+    push.s "@x"
+    sys 0x6E83677A 1
+    put.i @byName@GLOBAL
+    push.s "@x@GLOBAL"
+    sys 0xF9A3B675 1
+    put.i @quiet@GLOBAL
+    push.s "@missing"
+    sys 0xF9A3B675 1
+    put.i @quietMissing@GLOBAL)"));
+    EXPECT_EQ(globalInt("@byName@GLOBAL"), 42);
+    EXPECT_EQ(globalInt("@quiet@GLOBAL"), 42);
+    EXPECT_EQ(globalInt("@quietMissing@GLOBAL"), 0);
+    EXPECT_TRUE(boxes().empty()) << "the quiet form reports nothing";
+}
+
+TEST_F(VariableTest, SetVariableByClassAndItsRefusals)
+{
+    runSource(program(R"(
+    push.i 7
+    push.s "#e"
+    sys.drop 0xCD290AEF 2
+    push.s "text"
+    push.s "%t"
+    sys.drop 0xCD290AEF 2
+    push.s "%t"
+    sys 0x160176BE 1
+    put.s @copied@GLOBAL
+    push.i 1
+    push.s "_x"
+    sys 0xCD290AEF 2
+    put.i @refused@GLOBAL
+    push.i 1
+    push.s "x"
+    sys.drop 0xCD290AEF 2
+    push.s "@none"
+    sys 0x160176BE 1
+    put.s @missing@GLOBAL)"));
+    const runtime::ScriptValue* e = rt().FindVariable(base::nameHash("#e@GLOBAL"), runtime::kClassEternal, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->i, 7);
+    EXPECT_EQ(globalText("@copied@GLOBAL"), "text");
+    EXPECT_EQ(globalInt("@refused@GLOBAL"), 0);
+    EXPECT_EQ(rt().FindAnyVariable(base::nameHash("_x@GLOBAL")), nullptr) << "a local name stores nothing";
+    EXPECT_TRUE(anyContains(boxes(), "set_variable : [ _x@GLOBAL ]ローカル変数は設定できません"));
+    EXPECT_TRUE(anyContains(boxes(), "set_variable : [ x@GLOBAL ]変数名が間違っています"));
+    EXPECT_TRUE(anyContains(boxes(), "get_variable$ : 変数[ @none@GLOBAL ]は存在しません"));
+    EXPECT_EQ(globalText("@missing@GLOBAL"), "");
+}
+
+TEST_F(VariableTest, ThreadGlobalsBelongToTheirThread)
+{
+    runSource(program(R"(
+    push.i 5
+    put.i %mine@GLOBAL
+    load.i %mine@GLOBAL
+    put.i @seen@GLOBAL)"));
+    EXPECT_EQ(globalInt("@seen@GLOBAL"), 5);
+    EXPECT_EQ(global("%mine@GLOBAL"), nullptr);
+}
+
+TEST_F(VariableTest, StackGrowsInStepsWithoutLosingValues)
+{
+    // 2000 pushes, then the sum of all of them.
+    std::string body = "locals int\n";
+    for (int k = 1; k <= 2000; ++k)
+        body += "push.i " + std::to_string(k) + "\n";
+    for (int k = 1; k < 2000; ++k)
+        body += "add.i\n";
+    body += "put.i @sum@GLOBAL";
+    runSource(program(body));
+    EXPECT_EQ(globalInt("@sum@GLOBAL"), 2000 * 2001 / 2);
+    runtime::ValueArray stack(1024);
+    stack.ensure(1016);
+    EXPECT_EQ(stack.capacity(), 1280) << "growth is 256 entries once the top is within 8 of the end";
+    stack.ensure(2000);
+    EXPECT_EQ((stack.capacity() - 1024) % 256, 0);
+}
+
+TEST_F(VariableTest, ArrayAllocationShapesAndSizes)
+{
+    runSource(program(R"(
+    push.i 4
+    push.i 3
+    push.i 2
+    sys 0x96B07AEE 3
+    put.ia @three@GLOBAL
+    push.i 0
+    sys 0x96B07AEE 1
+    put.ia @zero@GLOBAL
+    push.i -1
+    sys 0xA6AC6CCC 1
+    put.fa @quietFloat@GLOBAL
+    push.s "AbC"
+    sys 0x4694366A 1
+    put.i @hash@GLOBAL)"));
+    const runtime::ScriptValue* three = global("@three@GLOBAL");
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->a->dims[0], 2);
+    EXPECT_EQ(three->a->dims[1], 3);
+    EXPECT_EQ(three->a->dims[2], 4);
+    EXPECT_EQ(global("@zero@GLOBAL")->a->dims[2], 1) << "a size below 1 becomes 1 so indexing never divides by 0";
+    EXPECT_EQ(global("@quietFloat@GLOBAL")->a->dims[2], 1);
+    EXPECT_EQ(boxes().size(), 1u) << "only the integer form reports the size";
+    EXPECT_TRUE(anyContains(boxes(), "配列数は1以上を指定してください。"));
+    EXPECT_EQ(static_cast<uint32_t>(globalInt("@hash@GLOBAL")), base::nameHash("abc"));
+}
