@@ -211,3 +211,87 @@ TEST_F(ThreadTest, AutomaticNumbersSkipReservedAndLiveNumbers)
         EXPECT_TRUE(seen.insert(t.number).second);
     }
 }
+
+TEST_F(ThreadTest, RaiseInOneThreadStartsEveryHandlerThere)
+{
+    addObject("t", withHashes(std::string(R"(
+.entry main
+.function $main@GLOBAL
+main:
+    push.i {$first@GLOBAL}
+    push.s "e"
+    sys.drop 0x078A756E 2
+    push.i {$second@GLOBAL}
+    push.s "e"
+    sys.drop 0x1295BBDA 2
+    push.i {$idle@GLOBAL}
+    sys 0xF2F9DAA8 1
+    put.i @idle@GLOBAL
+    push.i 1
+    sys.drop )") + kWait + R"( 1
+    push.s "e"
+    load.i @idle@GLOBAL
+    sys.drop 0x29F1AC40 2
+    push.i 5
+    sys.drop )" + kWait + R"( 1
+    ret
+.function $idle@GLOBAL
+    push.i -1
+    sys.drop )" + kWait + R"( 1
+    ret
+.function $first@GLOBAL
+    push.s "1"
+    put.add.s @order@GLOBAL
+    push.i 0
+    sys 0x9FB53FBE 1
+    put.i @mainExists@GLOBAL
+    ret
+.function $second@GLOBAL
+    push.s "2"
+    put.add.s @order@GLOBAL
+    ret
+)"));
+    start("t");
+    for (int i = 0; i < 6; ++i)
+        cycle(1);
+    // The list is walked from its end and each handler becomes the new
+    // innermost call, so the handlers run in list order: the one added at
+    // the front first.
+    EXPECT_EQ(globalText("@order@GLOBAL"), "21");
+    EXPECT_EQ(globalInt("@mainExists@GLOBAL"), 1);
+}
+
+TEST_F(ThreadTest, NativeCallRunsWhenTheThreadNextRuns)
+{
+    addObject("t", R"(
+.entry main
+.function $main@GLOBAL
+main:
+    push.i 10
+    sys.drop 0xCF35F0E3 1
+    put.i @got@GLOBAL
+    ret
+.function $poll@GLOBAL
+    params int int
+    load.i _a:-2
+    load.i _b:-3
+    sub.i
+    ret
+)");
+    start("t");
+    cycle();
+    runtime::ScriptThread& t = *rt().threads().main();
+    // The arguments go on the stack first argument last, as a call pushes them.
+    t.stack.ensure(t.current().top + 2);
+    t.stack[t.current().top++] = runtime::ScriptValue::makeInt(3);
+    t.stack[t.current().top++] = runtime::ScriptValue::makeInt(10);
+    runtime::CodeAddress poll = rt().objects().FindFunction(base::nameHash("$poll@GLOBAL"), nullptr);
+    ASSERT_TRUE(poll);
+    rt().interpreter().callFromNative(t, poll, 2, 0);
+    cycle(1);
+    // The function ran as a call of the waiting frame: its result (the first
+    // argument minus the second) is on that frame's stack.
+    EXPECT_EQ(t.depth, 0);
+    EXPECT_EQ(t.stack[t.current().top - 1].i, 7);
+    EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes()[0]);
+}
