@@ -34,6 +34,7 @@ void Scheduler::readSettings()
     int agg = s.gameInt("AGGSKIP", 0);
     m_dropDivisor = agg <= 0 ? 0 : agg == 1 ? 2 : agg == 2 ? 3 : 4;
     m_modes.fastModePreference = s.userInt("FastModeFlg_AR", 0) != 0;
+    m_capsMode = s.gameInt("CAPSMODE", 0);
 }
 
 int32_t Scheduler::realTime() { return static_cast<int32_t>(m_runtime.platform().clock.realMs()); }
@@ -99,12 +100,14 @@ bool Scheduler::deadlineReached(int32_t deadline) const
 
 bool Scheduler::capsRead()
 {
-    return m_host->capsLockToggle() && !m_host->inputBlocked() && m_runtime.settings().gameInt("CAPSMODE", 0) == 0;
+    readSettings();
+    return m_capsMode == 0 && m_host->capsLockToggle() && !m_host->inputBlocked();
 }
 
 bool Scheduler::capsAuto()
 {
-    return m_host->capsLockToggle() && !m_host->inputBlocked() && m_runtime.settings().gameInt("CAPSMODE", 0) == 1;
+    readSettings();
+    return m_capsMode == 1 && m_host->capsLockToggle() && !m_host->inputBlocked();
 }
 
 void Scheduler::SetSkipMode(int mode)

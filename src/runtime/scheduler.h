@@ -112,6 +112,7 @@ private:
     int32_t m_lastFrameReal = 0;
     int32_t m_maxFps = 80;
     int32_t m_dropDivisor = 0;
+    int32_t m_capsMode = 0; // "CAPSMODE": 0 Caps Lock read-skips, 1 it runs auto mode
     bool m_settingsRead = false;
 
     std::vector<ScriptThread*> m_order;

@@ -149,10 +149,10 @@ void ThreadList::endProcessing()
         }
     }
     bool mainEnded = false;
-    std::vector<ScriptThread*> pass;
+    m_pass.clear();
     for (auto& t : m_threads)
-        pass.push_back(t.get());
-    for (ScriptThread* t : pass) {
+        m_pass.push_back(t.get());
+    for (ScriptThread* t : m_pass) {
         if (!t->alive)
             continue;
         bool isMain = t->number == 0;

@@ -59,6 +59,7 @@ private:
     std::vector<std::unique_ptr<ScriptThread>> m_threads; // head (newest) first
     std::vector<std::unique_ptr<ScriptThread>> m_freed;
     std::vector<ScriptThread*> m_snapshot;
+    std::vector<ScriptThread*> m_pass; // end processing's own snapshot, kept to avoid allocating per cycle
     ScriptThread* m_current = nullptr;
     int32_t m_counter = 0;
     bool m_counterWrapped = false;
