@@ -140,9 +140,10 @@ void ThreadList::endProcessing()
     for (auto& t : m_threads) {
         if (!t->owner)
             continue;
+        // free() clears the owner of a freed thread's children, so a set
+        // owner is a living thread.
         ScriptThread* owner = t->owner;
-        bool ownerAlive = std::any_of(m_threads.begin(), m_threads.end(), [&](auto& p) { return p.get() == owner; });
-        if (!ownerAlive || owner->state != kThreadRunning) {
+        if (!owner->alive || owner->state != kThreadRunning) {
             t->owner = nullptr;
             if (t->state == kThreadRunning)
                 t->state = kThreadEndRequested;
