@@ -2,6 +2,7 @@
 #include "runtime/error_reporter.h"
 
 #include "base/cp932.h"
+#include "base/sjis_text.h"
 
 #include <cstdio>
 
@@ -15,6 +16,16 @@ using platform::BoxIcon;
 namespace {
 
 constexpr size_t kClipboardLimit = 4096;
+
+// At most `limit` bytes of the text, never half a double-byte character
+// (which would reach the clipboard as a broken character).
+std::string cutAtCharacter(std::string_view text, size_t limit)
+{
+    size_t keep = 0;
+    while (keep < text.size() && keep + base::charLength(text, keep) <= limit)
+        keep += base::charLength(text, keep);
+    return std::string(text.substr(0, keep));
+}
 
 } // namespace
 
@@ -72,15 +83,18 @@ void ErrorReporter::DebugLog(std::string_view text)
 {
     if (m_releaseMode)
         return;
-    auto file = m_platform.files.openWrite(logPath(), platform::WriteMode::Append);
-    if (!file)
-        return;
     platform::LocalTime t = m_platform.clock.localTime();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d%02d%02d_%02d%02d ", t.year % 100, t.month, t.day, t.hour, t.minute);
     std::string line = stamp;
     line.append(text);
+    if (m_echo)
+        m_echo(base::cp932ToUtf8(line));
     line.push_back('\n');
+    // Opened for each line, so the log is complete whenever the game stops.
+    auto file = m_platform.files.openWrite(logPath(), platform::WriteMode::Append);
+    if (!file)
+        return;
     file->write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
     file->close();
 }
@@ -154,13 +168,13 @@ void ErrorReporter::copyReport(std::string_view text)
     if (m_appendArmed) {
         std::string current = base::utf8ToCp932(m_platform.clipboard.text().value_or(""));
         if (current.size() > kClipboardLimit)
-            current.resize(kClipboardLimit);
+            current = cutAtCharacter(current, kClipboardLimit);
         if (current.size() + text.size() < kClipboardLimit)
             combined = current + std::string(text);
         else
-            combined = std::string(text.substr(0, kClipboardLimit));
+            combined = cutAtCharacter(text, kClipboardLimit);
     } else {
-        combined = std::string(text.substr(0, kClipboardLimit));
+        combined = cutAtCharacter(text, kClipboardLimit);
     }
     m_appendArmed = false;
     m_platform.clipboard.setText(base::cp932ToUtf8(combined));

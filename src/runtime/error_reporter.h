@@ -43,6 +43,11 @@ public:
     void setLogFolder(std::string folder) { m_logFolder = std::move(folder); }
     // Whether the developer option "AutoOpenErrorLine" is set.
     void setAutoOpenErrorLine(bool on) { m_autoOpenErrorLine = on; }
+    // Receives every debug-log line (stamp included, without the line end)
+    // in UTF-8 as it is written, e.g. to echo it on a terminal. Lines are
+    // echoed even when the log file cannot be opened; release mode, which
+    // writes no log, echoes nothing.
+    void setLogEcho(std::function<void(const std::string& utf8Line)> echo) { m_echo = std::move(echo); }
 
     // The script error report: call chain prefix, debug log, Retry/Cancel
     // box. Returns after Retry (and where Cancel cannot end the program).
@@ -89,6 +94,7 @@ private:
     bool m_autoOpenErrorLine = false;
     bool m_appendArmed = false;
     std::string m_logFolder;
+    std::function<void(const std::string&)> m_echo;
 };
 
 } // namespace quoril::runtime

@@ -11,13 +11,20 @@
 #include "runtime/opcodes.h"
 #include "runtime/script_runtime.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #if defined(__GNUC__)
 #define QUORIL_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define QUORIL_LIKELY(x) __builtin_expect(!!(x), 1)
+// Each handler ends with its own jump through a table of label addresses,
+// which predicts far better than the one jump of a switch.
+#define QUORIL_THREADED_DISPATCH 1
 #else
 #define QUORIL_UNLIKELY(x) (x)
+#define QUORIL_LIKELY(x) (x)
+#define QUORIL_THREADED_DISPATCH 0
 #endif
 
 namespace quoril::runtime {
@@ -29,6 +36,63 @@ using base::loadUint32LE;
 namespace {
 
 constexpr uint32_t kSwitchSubjectHash = 0x11F91FD3u;
+
+// Flags words of the plain variable references that have fast paths.
+constexpr uint16_t kFlagStack = kClassStack << VarFlags::kClassShift;
+constexpr uint16_t kFlagGlobal = kClassGlobal << VarFlags::kClassShift;
+constexpr uint16_t kFlagFloat = kTypeFloat << VarFlags::kTypeShift;
+constexpr uint16_t kFlagIncrementUnary = 0x1F;
+
+// Every opcode lies in [0x100, 0x900): a table of 2048 entries indexed by
+// opcode - 0x100 covers them all.
+constexpr unsigned kFirstOpcode = 0x100;
+constexpr unsigned kDispatchSize = 2048;
+constexpr bool opcodesFitDispatch()
+{
+    for (const OpcodeInfo& info : kOpcodeTable)
+        if (info.code < kFirstOpcode || info.code - kFirstOpcode >= kDispatchSize)
+            return false;
+    return true;
+}
+static_assert(opcodesFitDispatch(), "an opcode lies outside the dispatch table");
+
+#if QUORIL_THREADED_DISPATCH
+using DispatchTable = std::array<const void*, kDispatchSize>;
+
+// The handler of each opcode (`handlers` in the order of the opcode list),
+// `undefined` for every other code.
+DispatchTable makeDispatchTable(const void* const* handlers, const void* undefined)
+{
+    DispatchTable table;
+    table.fill(undefined);
+    for (int i = 0; i < kOpcodeCount; ++i)
+        table[kOpcodeTable[i].code - kFirstOpcode] = handlers[i];
+    return table;
+}
+#endif
+
+inline int32_t loadInt16LE(const uint8_t* p) { return static_cast<int16_t>(loadUint16LE(p)); }
+
+// The stack record at `slot` relative to the frame base when it lies in
+// [stack, end), else nullptr.
+inline ScriptValue* stackSlot(ScriptValue* stack, const ScriptValue* bp, const ScriptValue* end, int32_t slot)
+{
+    intptr_t index = (bp - stack) + slot;
+    return index >= 0 && index < end - stack ? stack + index : nullptr;
+}
+
+// An eternal or global variable by its slot hint alone: the entry when the
+// hint is a valid index holding the hash, else nullptr (then the lookup
+// searches and writes the hint back).
+inline ScriptValue* hintedVariable(VariableTable& table, uint32_t hash, int32_t hint)
+{
+    if (hint >= 0 && hint < table.count()) {
+        ScriptValue& v = table.at(hint);
+        if (v.hash == hash)
+            return &v;
+    }
+    return nullptr;
+}
 
 inline const uint8_t* offsetBy(const uint8_t* p, int64_t delta)
 {
@@ -60,6 +124,43 @@ inline int32_t modInt(int32_t a, int32_t b)
 }
 
 inline float divFloat(float a, float b) { return a / (b == 0.0f ? 0.00001f : b); }
+
+// An integer load: applies the increment mode to the variable and the unary
+// operator to the loaded value; returns the value to push.
+inline int32_t loadIntWithFlags(int32_t& var, uint16_t flags)
+{
+    int32_t value = var;
+    switch (VarFlags::increment(flags)) {
+    case 1:
+        value = var = wrapAdd(var, 1);
+        break;
+    case 2:
+        value = var = wrapSub(var, 1);
+        break;
+    case 3:
+        var = wrapAdd(var, 1);
+        break;
+    case 4:
+        var = wrapSub(var, 1);
+        break;
+    default:
+        break;
+    }
+    switch (VarFlags::unary(flags)) {
+    case 1:
+        value = wrapNeg(value);
+        break;
+    case 2:
+        value = value == 0 ? 1 : 0;
+        break;
+    case 3:
+        value = ~value;
+        break;
+    default:
+        break;
+    }
+    return value;
+}
 
 // Float to integer by truncation; values outside the 32-bit range saturate
 // and NaN gives 0 (the C conversion would be undefined there).
@@ -240,29 +341,58 @@ void Interpreter::execute(ScriptThread& t)
 {
     ScriptRuntime& rt = m_runtime;
     ErrorReporter& errors = rt.errors();
+    VariableTable& eternals = rt.eternals();
+    VariableTable& globals = rt.globals();
 
     ScriptFrame* f;
     const uint8_t* pc;
+    // The code buffer holding pc, [codeBegin, codeEnd), as found for
+    // rangeObject; all 0 when no buffer of the frame's object holds pc.
     uintptr_t codeBegin = 0;
     uintptr_t codeSize = 0;
+    uintptr_t codeEnd = 0;
+    const ScriptObject* rangeObject = nullptr;
     ScriptValue* stack;
     ScriptValue* sp;
     ScriptValue* bp;
     ScriptValue* limit;
+    uint16_t op = 0;
 
-    auto setRange = [&]() {
-        const uint8_t* b = nullptr;
-        const uint8_t* e = nullptr;
-        if (f->object && f->object->rangeOf(pc, b, e)) {
-            codeBegin = reinterpret_cast<uintptr_t>(b);
-            codeSize = static_cast<uintptr_t>(e - b);
-        } else {
-            codeBegin = 0;
-            codeSize = 0;
-        }
+#if QUORIL_THREADED_DISPATCH
+    static const void* const kHandlers[] = {
+#define QUORIL_HANDLER_ADDRESS(name, code, mnemonic, operands, effect) &&L_##name,
+        QUORIL_OPCODES(QUORIL_HANDLER_ADDRESS)
+#undef QUORIL_HANDLER_ADDRESS
     };
+    // Built once from the opcode list; never changes afterwards.
+    static const DispatchTable kDispatch = makeDispatchTable(kHandlers, &&undefinedOpcode);
+#endif
+
+#define SET_RANGE() \
+    do { \
+        const uint8_t* b_ = nullptr; \
+        const uint8_t* e_ = nullptr; \
+        if (f->object && f->object->rangeOf(pc, b_, e_)) { \
+            codeBegin = reinterpret_cast<uintptr_t>(b_); \
+            codeSize = static_cast<uintptr_t>(e_ - b_); \
+            rangeObject = f->object; \
+        } else { \
+            codeBegin = 0; \
+            codeSize = 0; \
+            rangeObject = nullptr; \
+        } \
+        codeEnd = codeBegin + codeSize; \
+    } while (0)
+// The buffer found last still holds pc when the object is the same and pc
+// lies in it. Only where no object can have been freed since: after calls,
+// returns and variable lookups, not after system calls, hooks or reports.
+#define KEEP_OR_SET_RANGE() \
+    do { \
+        if (f->object != rangeObject || reinterpret_cast<uintptr_t>(pc) - codeBegin >= codeSize) \
+            SET_RANGE(); \
+    } while (0)
 #define SAVE() (f->position = pc, f->top = static_cast<int32_t>(sp - stack))
-#define LOAD() \
+#define LOAD_STATE() \
     do { \
         f = &t.frames[t.depth]; \
         pc = f->position; \
@@ -270,7 +400,17 @@ void Interpreter::execute(ScriptThread& t)
         sp = stack + f->top; \
         bp = stack + f->base; \
         limit = stack + t.stack.capacity() - ValueArray::kReserve; \
-        setRange(); \
+    } while (0)
+#define LOAD() \
+    do { \
+        LOAD_STATE(); \
+        SET_RANGE(); \
+    } while (0)
+// After a variable lookup or creation, which touches no code.
+#define LOAD_AFTER_LOOKUP() \
+    do { \
+        LOAD_STATE(); \
+        KEEP_OR_SET_RANGE(); \
     } while (0)
 // Reports through the script error routine with the frame up to date.
 #define REPORT(...) \
@@ -306,8 +446,47 @@ void Interpreter::execute(ScriptThread& t)
 // Variable-length operands must end inside the code.
 #define NEED(n) (static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(pc) + (n) - codeBegin) <= codeSize)
 
+// The end of a handler that ran on from its own position without touching
+// frames or calling out. pc cannot have dropped below the code (it only
+// grew from a checked position), so the checks of the loop's top reduce to
+// the end of the code and the stack's bottom; anything else goes to the top.
+#if QUORIL_THREADED_DISPATCH
+#define HANDLER(name) L_##name:
+#define NEXT() \
+    do { \
+        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) >= codeEnd || sp <= stack)) \
+            goto top; \
+        op = loadUint16LE(pc); \
+        pc += 2; \
+        unsigned index_ = static_cast<unsigned>(op) - kFirstOpcode; \
+        if (QUORIL_UNLIKELY(index_ >= kDispatchSize)) \
+            goto undefinedOpcode; \
+        goto* kDispatch[index_]; \
+    } while (0)
+#else
+#define HANDLER(name)
+#define NEXT() \
+    do { \
+        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) >= codeEnd || sp <= stack)) \
+            goto top; \
+        goto fetch; \
+    } while (0)
+#endif
+#define CASE(name) \
+    case Op::name: \
+        HANDLER(name)
+// The end of a handler that moved pc anywhere (a jump): the whole range
+// check of the loop's top, then the next instruction.
+#define JUMP_NEXT() \
+    do { \
+        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= codeSize)) \
+            goto top; \
+        NEXT(); \
+    } while (0)
+
     LOAD();
     for (;;) {
+    top:
         if (!pc) {
             SAVE();
             returnFrame(t);
@@ -332,12 +511,15 @@ void Interpreter::execute(ScriptThread& t)
             LOAD();
             continue;
         }
-        const uint16_t op = loadUint16LE(pc);
+#if !QUORIL_THREADED_DISPATCH
+    fetch:
+#endif
+        op = loadUint16LE(pc);
         pc += 2;
         switch (static_cast<Op>(op)) {
         // ---- integer and float arithmetic -------------------------------
 #define INT_BINARY(name, expr) \
-    case Op::name: { \
+    CASE(name) { \
         ScriptValue& l = sp[-2]; \
         ScriptValue& r = sp[-1]; \
         int32_t a = l.i, b = r.i; \
@@ -350,7 +532,7 @@ void Interpreter::execute(ScriptThread& t)
         l.i = (expr); \
         l.type = kTypeInt; \
         --sp; \
-        continue; \
+        NEXT(); \
     }
             INT_BINARY(MulInt, wrapMul(a, b))
             INT_BINARY(DivInt, divInt(a, b))
@@ -364,23 +546,70 @@ void Interpreter::execute(ScriptThread& t)
             INT_BINARY(LogicalOr, (a != 0 || b != 0) ? 1 : 0)
             INT_BINARY(AndInt, a & b)
             INT_BINARY(OrInt, a | b)
-            INT_BINARY(LeInt, a <= b ? 1 : 0)
-            INT_BINARY(LtInt, a < b ? 1 : 0)
-            INT_BINARY(GeInt, a >= b ? -1 : 0)
-            INT_BINARY(GtInt, a > b ? 1 : 0)
-            INT_BINARY(EqInt, a == b ? 1 : 0)
-            INT_BINARY(NeInt, a != b ? 1 : 0)
 #undef INT_BINARY
-#define FLOAT_BINARY(name, expr) \
-    case Op::name: { \
+// A comparison is nearly always followed by its conditional jump. When the
+// next instruction is jt or jf, and the checks its dispatch would make pass,
+// it runs here on the integer just computed (popping an integer releases
+// nothing), which saves a dispatch and a trip through the stack.
+#define FUSED_BRANCH(c) \
+    do { \
+        if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc) < codeEnd && sp > stack)) { \
+            uint16_t next_ = loadUint16LE(pc); \
+            if (next_ == static_cast<uint16_t>(Op::JumpIfFalse) || next_ == static_cast<uint16_t>(Op::JumpIfTrue)) { \
+                int32_t off_ = loadInt32LE(pc + 2); \
+                pc += 6; \
+                --sp; \
+                if (((c) != 0) == (next_ == static_cast<uint16_t>(Op::JumpIfTrue))) { \
+                    pc = offsetBy(pc, off_); \
+                    JUMP_NEXT(); \
+                } \
+                NEXT(); \
+            } \
+        } \
+    } while (0)
+#define INT_COMPARE(name, expr) \
+    CASE(name) { \
         ScriptValue& l = sp[-2]; \
         ScriptValue& r = sp[-1]; \
+        int32_t a = l.i, b = r.i; \
+        if (QUORIL_UNLIKELY(((l.type | r.type) & 6) != 0)) { \
+            a = isObjectType(l.type) ? 0 : a; \
+            b = isObjectType(r.type) ? 0 : b; \
+            release(r); \
+            release(l); \
+        } \
+        int32_t c = (expr); \
+        l.i = c; \
+        l.type = kTypeInt; \
+        --sp; \
+        FUSED_BRANCH(c); \
+        NEXT(); \
+    }
+            INT_COMPARE(LeInt, a <= b ? 1 : 0)
+            INT_COMPARE(LtInt, a < b ? 1 : 0)
+            INT_COMPARE(GeInt, a >= b ? -1 : 0)
+            INT_COMPARE(GtInt, a > b ? 1 : 0)
+            INT_COMPARE(EqInt, a == b ? 1 : 0)
+            INT_COMPARE(NeInt, a != b ? 1 : 0)
+#undef INT_COMPARE
+// Two floats (the common case) go straight; anything else is read as a
+// float operand, with objects as 0.0.
+#define FLOAT_BINARY(name, expr) \
+    CASE(name) { \
+        ScriptValue& l = sp[-2]; \
+        ScriptValue& r = sp[-1]; \
+        if (QUORIL_LIKELY(l.type == kTypeFloat && r.type == kTypeFloat)) { \
+            float a = l.f, b = r.f; \
+            l.f = (expr); \
+            --sp; \
+            NEXT(); \
+        } \
         float a = isObjectType(l.type) ? 0.0f : l.asFloat(); \
         float b = isObjectType(r.type) ? 0.0f : r.asFloat(); \
         release(r); \
         setFloat(l, (expr)); \
         --sp; \
-        continue; \
+        NEXT(); \
     }
             FLOAT_BINARY(MulFloat, a * b)
             FLOAT_BINARY(DivFloat, divFloat(a, b))
@@ -388,7 +617,7 @@ void Interpreter::execute(ScriptThread& t)
             FLOAT_BINARY(SubFloat, a - b)
 #undef FLOAT_BINARY
 #define FLOAT_COMPARE(name, expr) \
-    case Op::name: { \
+    CASE(name) { \
         ScriptValue& l = sp[-2]; \
         ScriptValue& r = sp[-1]; \
         float a = isObjectType(l.type) ? 0.0f : l.asFloat(); \
@@ -396,7 +625,7 @@ void Interpreter::execute(ScriptThread& t)
         release(r); \
         setInt(l, (expr)); \
         --sp; \
-        continue; \
+        NEXT(); \
     }
             FLOAT_COMPARE(LeFloat, a <= b ? 1 : 0)
             FLOAT_COMPARE(LtFloat, a < b ? -1 : 0)
@@ -406,12 +635,12 @@ void Interpreter::execute(ScriptThread& t)
             FLOAT_COMPARE(NeFloat, a != b ? 1 : 0)
 #undef FLOAT_COMPARE
 #define STRING_COMPARE(name, expr) \
-    case Op::name: { \
+    CASE(name) { \
         int c = base::compareTextNoCase(sp[-2].text(), sp[-1].text()); \
         release(sp[-1]); \
         setInt(sp[-2], (expr)); \
         --sp; \
-        continue; \
+        NEXT(); \
     }
             STRING_COMPARE(LeString, c <= 0 ? 1 : 0)
             STRING_COMPARE(LtString, c < 0 ? 1 : 0)
@@ -421,12 +650,12 @@ void Interpreter::execute(ScriptThread& t)
             STRING_COMPARE(NeString, c != 0 ? 1 : 0)
 #undef STRING_COMPARE
 #define ARRAY_COMPARE(name, equal) \
-    case Op::name: { \
+    CASE(name) { \
         bool same = sp[-2].object == sp[-1].object && isObjectType(sp[-2].type) && isObjectType(sp[-1].type); \
         release(sp[-1]); \
         setInt(sp[-2], (same == (equal)) ? 1 : 0); \
         --sp; \
-        continue; \
+        NEXT(); \
     }
             ARRAY_COMPARE(EqIntArray, true)
             ARRAY_COMPARE(EqFloatArray, true)
@@ -436,55 +665,55 @@ void Interpreter::execute(ScriptThread& t)
             ARRAY_COMPARE(NeStringArray, false)
 #undef ARRAY_COMPARE
 
-        case Op::Concat: {
+        CASE(Concat) {
             ScriptString* s = ScriptString::concat(sp[-2].text(), sp[-1].text());
             release(sp[-1]);
             release(sp[-2]);
             sp[-2] = ScriptValue::adoptString(s);
             --sp;
-            continue;
+            NEXT();
         }
 
         // ---- unary -------------------------------------------------------
-        case Op::Not:
+        CASE(Not)
             setInt(sp[-1], isObjectType(sp[-1].type) ? 0 : (sp[-1].i == 0 ? 1 : 0));
-            continue;
-        case Op::BitNot:
+            NEXT();
+        CASE(BitNot)
             setInt(sp[-1], isObjectType(sp[-1].type) ? -1 : ~sp[-1].i);
-            continue;
-        case Op::NegInt:
+            NEXT();
+        CASE(NegInt)
             setInt(sp[-1], isObjectType(sp[-1].type) ? 0 : wrapNeg(sp[-1].i));
-            continue;
-        case Op::NegFloat:
+            NEXT();
+        CASE(NegFloat)
             setFloat(sp[-1], isObjectType(sp[-1].type) ? 0.0f : -sp[-1].asFloat());
-            continue;
-        case Op::Nop191:
-        case Op::Nop1A8:
-        case Op::Nop1A9:
-            continue;
-        case Op::FloatToInt:
+            NEXT();
+        CASE(Nop191)
+        CASE(Nop1A8)
+        CASE(Nop1A9)
+            NEXT();
+        CASE(FloatToInt)
             if (sp[-1].type == kTypeFloat)
                 setInt(sp[-1], truncToInt(sp[-1].f));
             else if (isObjectType(sp[-1].type))
                 setInt(sp[-1], 0);
-            continue;
-        case Op::IntToFloat:
+            NEXT();
+        CASE(IntToFloat)
             if (sp[-1].type == kTypeInt)
                 setFloat(sp[-1], static_cast<float>(sp[-1].i));
             else if (isObjectType(sp[-1].type))
                 setFloat(sp[-1], 0.0f);
-            continue;
+            NEXT();
 
         // ---- literals and loads ------------------------------------------
-        case Op::PushInt:
+        CASE(PushInt)
             PUSH(ScriptValue::makeInt(loadInt32LE(pc)));
             pc += 4;
-            continue;
-        case Op::PushFloat:
+            NEXT();
+        CASE(PushFloat)
             PUSH(ScriptValue::makeFloat(base::loadFloatLE(pc)));
             pc += 4;
-            continue;
-        case Op::PushString: {
+            NEXT();
+        CASE(PushString) {
             uint16_t n = loadUint16LE(pc);
             pc += 2;
             if (!NEED(n)) {
@@ -499,11 +728,39 @@ void Interpreter::execute(ScriptThread& t)
                 text.remove_suffix(1);
             PUSH(ScriptValue::adoptString(ScriptString::create(text)));
             pc += n;
-            continue;
+            NEXT();
         }
 
-        case Op::Load:
-        case Op::LoadElement: {
+        CASE(Load) {
+            // Numbers from a stack slot, or from an eternal or global
+            // variable whose slot hint is right, of the requested type (a
+            // float load takes an integer's bits as they are). Everything
+            // else, and every case with a report, takes the general path.
+            uint16_t flags = loadUint16LE(pc);
+            ScriptValue* v = nullptr;
+            if ((flags & ~(kFlagFloat | kFlagIncrementUnary)) == kFlagStack)
+                v = stackSlot(stack, bp, sp, loadInt16LE(pc + 6));
+            else if ((flags & ~(kFlagFloat | kFlagGlobal | kFlagIncrementUnary)) == 0)
+                v = hintedVariable(flags & kFlagGlobal ? globals : eternals, loadUint32LE(pc + 2), loadInt16LE(pc + 6));
+            if (QUORIL_LIKELY(v != nullptr)) {
+                if ((flags & kFlagFloat) == 0) {
+                    if (QUORIL_LIKELY(v->type == kTypeInt)) {
+                        int32_t value = loadIntWithFlags(v->i, flags);
+                        pc += 8;
+                        PUSH(ScriptValue::makeInt(value));
+                        NEXT();
+                    }
+                } else if ((flags & kFlagIncrementUnary) == 0 && v->type <= kTypeFloat) {
+                    ScriptValue r = ScriptValue::makeInt(v->i);
+                    r.type = kTypeFloat;
+                    pc += 8;
+                    PUSH(r);
+                    NEXT();
+                }
+            }
+        }
+            [[fallthrough]];
+        CASE(LoadElement) {
             uint16_t flags = loadUint16LE(pc);
             uint32_t hash = loadUint32LE(pc + 2);
             uint8_t* slot = const_cast<uint8_t*>(pc + 6);
@@ -529,7 +786,7 @@ void Interpreter::execute(ScriptThread& t)
                         ScriptValue d = defaultValue(type);
                         v = rt.StoreVariable(d, hash, cls, slot);
                     }
-                    LOAD();
+                    LOAD_AFTER_LOOKUP();
                     if (!v) {
                         PUSH(defaultValue(type));
                         continue;
@@ -676,15 +933,83 @@ void Interpreter::execute(ScriptThread& t)
         }
 
         // ---- variable assignment -----------------------------------------
+// Fast forms: the variable is a stack slot or an eternal or global variable
+// whose slot hint is right, and the variable and the value have the types
+// the operation works on without conversion. Everything else goes to the
+// general path below, which starts again from the operands.
+#define ASSIGN_VARIABLE() \
+    const unsigned cls = VarFlags::storageClass(loadUint16LE(pc)); \
+    ScriptValue* var = nullptr; \
+    if (cls == kClassStack) \
+        var = stackSlot(stack, bp, sp - 1, loadInt16LE(pc + 6)); \
+    else if (cls <= kClassGlobal) \
+        var = hintedVariable(cls == kClassGlobal ? globals : eternals, loadUint32LE(pc + 2), loadInt16LE(pc + 6)); \
+    ScriptValue& top = sp[-1]
+// Integer operation: both integers, so setting the integer results releases
+// nothing and keeps both types.
+#define INT_ASSIGN(name, newValue, result) \
+    CASE(name) \
+    CASE(name##Drop) { \
+        ASSIGN_VARIABLE(); \
+        if (QUORIL_LIKELY(var && var->type == kTypeInt && top.type == kTypeInt)) { \
+            int32_t a = var->i, b = top.i; \
+            int32_t r = (newValue); \
+            var->i = r; \
+            top.i = (result); \
+            pc += 8; \
+            if (op >= 0x210) \
+                --sp; \
+            NEXT(); \
+        } \
+        goto assignGeneral; \
+    }
+            INT_ASSIGN(MulSetInt, wrapMul(a, b), r)
+            INT_ASSIGN(DivSetInt, divInt(a, b), r)
+            INT_ASSIGN(ModSetInt, b == 0 ? a : modInt(a, b), b == 0 ? 0 : r)
+            INT_ASSIGN(AddSetInt, wrapAdd(a, b), r)
+            INT_ASSIGN(SubSetInt, wrapSub(a, b), r)
+            INT_ASSIGN(ShlSetInt, shl(a, b), r)
+            INT_ASSIGN(ShrSetInt, shr(a, b), r)
+            INT_ASSIGN(AndSetInt, a & b, r)
+            INT_ASSIGN(XorSetInt, a ^ b, r)
+            INT_ASSIGN(OrSetInt, a | b, r)
+#undef INT_ASSIGN
+// Plain assignment of a value of the instruction's own type to a variable
+// holding no object: the record is copied as the general path copies it.
+#define NUMBER_SET(name, valueType) \
+    CASE(name) \
+    CASE(name##Drop) { \
+        ASSIGN_VARIABLE(); \
+        if (QUORIL_LIKELY(var && !isObjectType(var->type) && top.type == (valueType))) { \
+            uint32_t h = var->hash; \
+            uint8_t c = var->cls; \
+            *var = top; \
+            if (cls != kClassStack) { \
+                var->hash = h; \
+                var->cls = c; \
+            } else { \
+                var->cls = kClassStack; \
+            } \
+            pc += 8; \
+            if (op >= 0x210) \
+                --sp; \
+            NEXT(); \
+        } \
+        goto assignGeneral; \
+    }
+            NUMBER_SET(SetInt, kTypeInt)
+            NUMBER_SET(SetFloat, kTypeFloat)
+#undef NUMBER_SET
+#undef ASSIGN_VARIABLE
 #define ASSIGN_CASES(X) \
-    X(SetInt) X(SetFloat) X(SetString) X(SetIntArray) X(SetFloatArray) X(SetStringArray) X(MulSetInt) \
-        X(MulSetFloat) X(DivSetInt) X(DivSetFloat) X(ModSetInt) X(AddSetInt) X(AddSetFloat) X(AddSetString) \
-            X(SubSetInt) X(SubSetFloat) X(ShlSetInt) X(ShrSetInt) X(AndSetInt) X(XorSetInt) X(OrSetInt)
+    X(SetString) X(SetIntArray) X(SetFloatArray) X(SetStringArray) X(MulSetFloat) X(DivSetFloat) X(AddSetFloat) \
+        X(AddSetString) X(SubSetFloat)
 #define ASSIGN_CASE(name) \
-    case Op::name: \
-    case Op::name##Drop:
+    CASE(name) \
+    CASE(name##Drop)
             ASSIGN_CASES(ASSIGN_CASE)
 #undef ASSIGN_CASE
+        assignGeneral:
             {
                 const bool drop = op >= 0x210;
                 const uint16_t base = drop ? op - 0x60 : op;
@@ -736,7 +1061,7 @@ void Interpreter::execute(ScriptThread& t)
                         ScriptValue d = defaultValue(createType);
                         var = rt.StoreVariable(d, hash, cls, slot);
                     }
-                    LOAD();
+                    LOAD_AFTER_LOOKUP();
                     if (!var) {
                         if (drop) {
                             --sp;
@@ -844,7 +1169,9 @@ void Interpreter::execute(ScriptThread& t)
                     --sp;
                     release(*sp);
                 }
-                continue;
+                // Nothing here reports or changes frames (a lookup saves
+                // and reloads the same frame).
+                NEXT();
             }
 #undef ASSIGN_CASES
 
@@ -854,8 +1181,8 @@ void Interpreter::execute(ScriptThread& t)
         X(ElemModInt) X(ElemAddInt) X(ElemAddFloat) X(ElemAddString) X(ElemSubInt) X(ElemSubFloat) X(ElemShlInt) \
             X(ElemShrInt) X(ElemAndInt) X(ElemXorInt) X(ElemOrInt)
 #define ELEMENT_CASE(name) \
-    case Op::name: \
-    case Op::name##Drop:
+    CASE(name) \
+    CASE(name##Drop)
             ELEMENT_CASES(ELEMENT_CASE)
 #undef ELEMENT_CASE
             {
@@ -994,8 +1321,8 @@ void Interpreter::execute(ScriptThread& t)
 #undef ELEMENT_CASES
 
         // ---- calls and returns -------------------------------------------
-        case Op::Call:
-        case Op::CallDrop: {
+        CASE(Call)
+        CASE(CallDrop) {
             uint32_t hash = loadUint32LE(pc);
             uint8_t* cache = const_cast<uint8_t*>(pc + 4);
             int argc = loadUint16LE(pc + 8);
@@ -1003,6 +1330,31 @@ void Interpreter::execute(ScriptThread& t)
             if (QUORIL_UNLIKELY(argc > sp - stack - 1)) {
                 REPORT(msg::stackUnderflow());
                 continue;
+            }
+            // A call site that ran before has its target in the cache word:
+            // open the callee's frame here, as openFrame would, with no
+            // lookup and no reload of the frame state.
+            uint32_t cached = loadUint32LE(cache);
+            if (QUORIL_LIKELY(cached != 0 && cached <= m_callTargets.size() && t.depth + 1 < kMaxFrames)) {
+                const CodeAddress target = m_callTargets[cached - 1];
+                f->position = pc;
+                f->callMode = static_cast<Op>(op) == Op::Call ? 0 : 1;
+                PUSH(ScriptValue::makeInt(argc));
+                int32_t calleeBase = static_cast<int32_t>(sp - stack);
+                f->top = calleeBase - (argc + 1);
+                ScriptFrame& callee = t.frames[t.depth + 1];
+                callee = ScriptFrame {};
+                callee.position = target.position;
+                callee.object = target.object;
+                callee.base = calleeBase;
+                callee.top = calleeBase;
+                callee.line = f->line;
+                ++t.depth;
+                f = &callee;
+                pc = target.position;
+                bp = sp;
+                KEEP_OR_SET_RANGE();
+                JUMP_NEXT();
             }
             SAVE();
             CodeAddress target = resolveCall(cache, hash, f->object);
@@ -1023,14 +1375,44 @@ void Interpreter::execute(ScriptThread& t)
             LOAD();
             continue;
         }
-        case Op::Return:
+        CASE(Return) {
+            // The common return: no redirect, a caller that goes on, and a
+            // result to pass or a result to drop. Done here as returnFrame
+            // does it, without reloading the frame state from scratch.
+            if (QUORIL_LIKELY(!f->returnRedirect && t.depth > 0)) {
+                ScriptFrame& caller = t.frames[t.depth - 1];
+                int32_t calleeTop = static_cast<int32_t>(sp - stack);
+                int32_t b = caller.top;
+                if (QUORIL_LIKELY(caller.position && (caller.callMode != 0 || calleeTop > b))) {
+                    SAVE();
+                    --t.depth;
+                    if (caller.callMode == 0) {
+                        for (int32_t i = b; i < calleeTop - 1; ++i)
+                            release(stack[i]);
+                        stack[b] = stack[calleeTop - 1];
+                        caller.top = b + 1;
+                    } else {
+                        for (int32_t i = b; i < calleeTop; ++i)
+                            release(stack[i]);
+                    }
+                    if (QUORIL_UNLIKELY(rt.runState() != kRunContinue))
+                        return; // the callee's frame was saved as CHECK_STATE saves it
+                    f = &caller;
+                    pc = caller.position;
+                    sp = stack + caller.top;
+                    bp = stack + caller.base;
+                    KEEP_OR_SET_RANGE();
+                    JUMP_NEXT();
+                }
+            }
             SAVE();
             returnFrame(t);
             CHECK_STATE();
             LOAD();
             continue;
-        case Op::Locals:
-        case Op::Params: {
+        }
+        CASE(Locals)
+        CASE(Params) {
             uint16_t n = loadUint16LE(pc);
             pc += 2;
             if (!NEED(n)) {
@@ -1044,7 +1426,7 @@ void Interpreter::execute(ScriptThread& t)
             if (static_cast<Op>(op) == Op::Locals) {
                 for (uint16_t i = 0; i < n; ++i)
                     PUSH(defaultValue(types[i]));
-                continue;
+                NEXT();
             }
             int32_t argc = (bp - 1 > stack) ? bp[-1].i : 0;
             if (argc < n) {
@@ -1056,15 +1438,22 @@ void Interpreter::execute(ScriptThread& t)
                 f->base = static_cast<int32_t>(sp - stack);
                 continue;
             }
+            bool reported = false;
             for (int i = 1; i <= n; ++i) {
                 const ScriptValue* param = bp - 1 - i;
                 if (param <= stack)
                     break;
-                if (param->type != types[i - 1])
+                if (param->type != types[i - 1]) {
                     REPORT(msg::wrongParameter(), {int64_t(n), int64_t(i)});
+                    reported = true;
+                }
             }
-            continue;
+            if (reported)
+                continue;
+            NEXT();
         }
+        HANDLER(Syscall)
+        HANDLER(SyscallDrop)
         case Op::Syscall:
         case Op::SyscallDrop: {
             uint32_t hash = loadUint32LE(pc);
@@ -1078,7 +1467,9 @@ void Interpreter::execute(ScriptThread& t)
             bool keep = static_cast<Op>(op) == Op::Syscall;
             int32_t argBase = f->top - argc;
             const SyscallEntry* entry = rt.syscalls().find(hash);
-            if (!entry) {
+            // The table's probe answers identifier 0 with an empty slot, which
+            // has no handler: that is an unknown identifier too.
+            if (QUORIL_UNLIKELY(!entry || !entry->handler)) {
                 errors.ScriptError(msg::undefinedSyscall(), {int64_t(hash)});
                 ScriptFrame& cf = t.current();
                 if (keep) {
@@ -1136,44 +1527,46 @@ void Interpreter::execute(ScriptThread& t)
         }
 
         // ---- jumps and branches ------------------------------------------
-        case Op::Jump:
+        CASE(Jump)
             pc = offsetBy(pc + 4, loadInt32LE(pc));
-            continue;
-        case Op::JumpIfTrue:
-        case Op::JumpIfFalse: {
+            JUMP_NEXT();
+        CASE(JumpIfTrue)
+        CASE(JumpIfFalse) {
             bool truth = isTrue(sp[-1]);
             --sp;
             release(*sp);
             int32_t off = loadInt32LE(pc);
             pc += 4;
-            if (truth == (static_cast<Op>(op) == Op::JumpIfTrue))
+            if (truth == (static_cast<Op>(op) == Op::JumpIfTrue)) {
                 pc = offsetBy(pc, off);
-            continue;
+                JUMP_NEXT();
+            }
+            NEXT();
         }
-        case Op::Pop:
+        CASE(Pop)
             --sp;
             release(*sp);
-            continue;
-        case Op::Switch: {
+            NEXT();
+        CASE(Switch) {
             SAVE();
             ScriptValue subject = sp[-1];
             --sp;
             f->top = static_cast<int32_t>(sp - stack);
             rt.StoreVariable(subject, kSwitchSubjectHash, kClassThreadGlobal, nullptr);
-            LOAD();
+            LOAD_AFTER_LOOKUP();
             pc = offsetBy(pc + 4, loadInt32LE(pc));
-            continue;
+            JUMP_NEXT();
         }
-        case Op::CaseNe:
-        case Op::CaseLt:
-        case Op::CaseGt:
-        case Op::CaseGe:
-        case Op::CaseLe: {
+        CASE(CaseNe)
+        CASE(CaseLt)
+        CASE(CaseGt)
+        CASE(CaseGe)
+        CASE(CaseLe) {
             int32_t off = loadInt32LE(pc);
             pc += 4;
             SAVE();
             ScriptValue* subject = rt.FindVariable(kSwitchSubjectHash, kClassThreadGlobal, nullptr);
-            LOAD();
+            LOAD_AFTER_LOOKUP();
             ScriptValue none = ScriptValue::makeInt(0);
             int c = compareValues(subject ? *subject : none, sp[-1], sp[-1].type);
             bool jump;
@@ -1196,9 +1589,9 @@ void Interpreter::execute(ScriptThread& t)
             }
             if (jump)
                 pc = offsetBy(pc, off);
-            continue;
+            JUMP_NEXT();
         }
-        case Op::TableJump: {
+        CASE(TableJump) {
             uint16_t n = loadUint16LE(pc);
             pc += 2;
             if (!NEED(static_cast<uintptr_t>(n) * 4)) {
@@ -1211,16 +1604,16 @@ void Interpreter::execute(ScriptThread& t)
             --sp;
             release(*sp);
             if (n == 0)
-                continue; // an empty table has no entry to take
+                NEXT(); // an empty table has no entry to take
             if (i < 0 || i >= n)
                 i = n - 1;
             const uint8_t* entry = pc + 4 * i;
             pc = offsetBy(entry + 4, loadInt32LE(entry));
-            continue;
+            JUMP_NEXT();
         }
 
         // ---- line markers and button handlers ----------------------------
-        case Op::Line:
+        CASE(Line)
             f->line = loadUint16LE(pc);
             pc += 2;
             if (m_lineHook) {
@@ -1228,11 +1621,12 @@ void Interpreter::execute(ScriptThread& t)
                 m_lineHook(t, *f, f->line);
                 LOAD();
                 CHECK_STATE();
+                continue;
             }
-            continue;
-        case Op::OnLeft:
-        case Op::OnMiddle:
-        case Op::OnRight: {
+            NEXT();
+        CASE(OnLeft)
+        CASE(OnMiddle)
+        CASE(OnRight) {
             const uint8_t* target = offsetBy(pc + 4, loadInt32LE(pc));
             pc += 4;
             const uint8_t** handler;
@@ -1254,9 +1648,9 @@ void Interpreter::execute(ScriptThread& t)
                 f->clearWait();
                 pc = target;
             }
-            continue;
+            JUMP_NEXT();
         }
-        case Op::OnAll: {
+        CASE(OnAll) {
             const uint8_t* target = offsetBy(pc + 4, loadInt32LE(pc));
             pc += 4;
             f->leftHandler = f->middleHandler = f->rightHandler = target;
@@ -1272,16 +1666,16 @@ void Interpreter::execute(ScriptThread& t)
                     *o.flag = 0;
                 }
             }
-            continue;
+            JUMP_NEXT();
         }
-        case Op::ClearHandlers:
+        CASE(ClearHandlers)
             f->leftHandler = f->middleHandler = f->rightHandler = nullptr;
-            continue;
-        case Op::SetSkip:
+            NEXT();
+        CASE(SetSkip)
             f->skipTarget = offsetBy(pc + 4, loadInt32LE(pc));
             pc += 4;
-            continue;
-        case Op::Skip: {
+            NEXT();
+        CASE(Skip) {
             SAVE();
             for (int d = t.depth; d >= 0; --d) {
                 ScriptFrame& fr = t.frames[d];
@@ -1296,14 +1690,14 @@ void Interpreter::execute(ScriptThread& t)
             LOAD();
             continue;
         }
-        case Op::Redirect:
+        CASE(Redirect)
             f->returnRedirect = offsetBy(pc + 4, loadInt32LE(pc));
             f->clearWait();
             pc += 4;
-            continue;
+            NEXT();
 
         // ---- message text --------------------------------------------------
-        case Op::Text: {
+        CASE(Text) {
             uint16_t n = loadUint16LE(pc);
             pc += 2;
             if (!NEED(n)) {
@@ -1317,9 +1711,9 @@ void Interpreter::execute(ScriptThread& t)
                 text.remove_suffix(1);
             m_pending.append(text);
             pc += n;
-            continue;
+            NEXT();
         }
-        case Op::Message: {
+        CASE(Message) {
             SAVE();
             bool again = m_hooks.message ? m_hooks.message(m_pending) : (m_pending.clear(), false);
             LOAD();
@@ -1333,7 +1727,7 @@ void Interpreter::execute(ScriptThread& t)
             CHECK_STATE();
             continue;
         }
-        case Op::MessageControl: {
+        CASE(MessageControl) {
             uint16_t n = loadUint16LE(pc);
             pc += 2;
             if (!NEED(n)) {
@@ -1363,17 +1757,29 @@ void Interpreter::execute(ScriptThread& t)
             CHECK_STATE();
             continue;
         }
+        default:
+            break;
         }
         // Not an instruction of the set: report it and go on with the next word.
+    undefinedOpcode:
         REPORT(msg::undefinedOpcode(), {int64_t(op)});
     }
 #undef SAVE
+#undef LOAD_STATE
 #undef LOAD
+#undef LOAD_AFTER_LOOKUP
+#undef SET_RANGE
+#undef KEEP_OR_SET_RANGE
 #undef REPORT
 #undef GROW
 #undef PUSH
 #undef CHECK_STATE
 #undef NEED
+#undef HANDLER
+#undef NEXT
+#undef CASE
+#undef JUMP_NEXT
+#undef FUSED_BRANCH
 }
 
 } // namespace quoril::runtime

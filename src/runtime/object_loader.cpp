@@ -29,6 +29,7 @@ std::string functionMissingMessage()
                             "関数が存在する場合には、$load_libraryを忘れていませんか？\n"
                             "グループ指定(@～～)は正しく行われていますか？");
 }
+std::string noEntryMessage() { return base::engineText("[%s]実行関数が設定されていません。"); }
 std::string noSourceMessage() { return base::engineText("LoadObject : ファイル[%s.qro]が存在しません。"); }
 
 // Reads a whole data file through the game-data lookup.
@@ -178,6 +179,21 @@ CodeAddress ObjectLoader::FindFunction(uint32_t hash, const ScriptObject* own)
         if (!m_errors.RetryBox(base::formatMessage(functionMissingMessage(), {int64_t(hash)})))
             return {};
     }
+}
+
+CodeAddress ObjectLoader::StartObject(std::string_view name)
+{
+    ScriptObject* object = GetScriptObject(name);
+    // Reported before the reset, while the report can still name the
+    // position of the jump.
+    bool hasEntry = object && object->entry >= 0 && static_cast<uint32_t>(object->entry) < object->codeSize;
+    if (object && !hasEntry)
+        m_errors.ScriptError(noEntryMessage(), {std::string_view(name)});
+    if (m_hooks.resetCurrentThread)
+        m_hooks.resetCurrentThread();
+    if (!hasEntry)
+        return {};
+    return {object->code.get() + object->entry, object};
 }
 
 ScriptObject* ObjectLoader::ObjectAt(const uint8_t* address) const

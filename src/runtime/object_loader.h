@@ -56,6 +56,12 @@ public:
     // The function's address: own object first, then the most recently
     // loaded. Empty only when the user cancelled where the program can't end.
     CodeAddress FindFunction(uint32_t hash, const ScriptObject* own);
+    // For the jump calls: GetScriptObject, reset the current thread (the
+    // resetCurrentThread hook), and the entry function's address, which the
+    // caller makes the current frame's position. An object without entry
+    // function is reported ("[%s]実行関数が設定されていません。"); the result
+    // is then empty, as when the object could not be loaded.
+    CodeAddress StartObject(std::string_view name);
     // The object whose code (current or retired) holds the address.
     ScriptObject* ObjectAt(const uint8_t* address) const;
     void FreeAllObjects();

@@ -2,7 +2,16 @@
 #include "runtime/script_runtime.h"
 
 #include "base/byte_reader.h"
+#include "runtime/array_calls.h"
 #include "runtime/clock_calls.h"
+#include "runtime/debug_calls.h"
+#include "runtime/host_calls.h"
+#include "runtime/message_box_calls.h"
+#include "runtime/number_calls.h"
+#include "runtime/object_calls.h"
+#include "runtime/restart_calls.h"
+#include "runtime/string_calls.h"
+#include "runtime/text_file_calls.h"
 #include "runtime/thread_calls.h"
 #include "runtime/value_calls.h"
 
@@ -47,6 +56,15 @@ ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
     registerValueCalls(m_syscalls, *this);
     registerClockCalls(m_syscalls, *this);
     registerThreadCalls(m_syscalls, *this);
+    registerMessageBoxCalls(m_syscalls, *this);
+    registerDebugCalls(m_syscalls, *this);
+    registerNumberCalls(m_syscalls, *this);
+    registerArrayCalls(m_syscalls, *this);
+    registerStringCalls(m_syscalls, *this);
+    registerTextFileCalls(m_syscalls, *this);
+    registerObjectCalls(m_syscalls, *this);
+    registerRestartCalls(m_syscalls, *this);
+    registerHostCalls(m_syscalls, *this);
 }
 
 ScriptRuntime::~ScriptRuntime() { releaseAll(); }

@@ -11,6 +11,7 @@
 #include "runtime/object_loader.h"
 #include "runtime/scheduler.h"
 #include "runtime/script_events.h"
+#include "runtime/shell_link.h"
 #include "runtime/syscall_table.h"
 #include "runtime/thread_list.h"
 #include "runtime/variable_table.h"
@@ -54,6 +55,9 @@ public:
     Scheduler& scheduler() { return m_scheduler; }
     VariableTable& eternals() { return m_eternals; }
     VariableTable& globals() { return m_globals; }
+    // The shell's services for the general system calls, and the restart
+    // and exit requests they leave for the run loop.
+    ShellLink& shell() { return m_shell; }
 
     int32_t runState() const { return m_runState; }
     void setRunState(int32_t state) { m_runState = state; }
@@ -106,6 +110,7 @@ private:
     ScriptEvents m_events;
     Interpreter m_interpreter;
     Scheduler m_scheduler;
+    ShellLink m_shell;
     std::vector<std::unique_ptr<CallArea>> m_callAreas;
     int32_t m_runState = kRunContinue;
     bool m_initRunning = false;

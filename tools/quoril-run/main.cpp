@@ -3,14 +3,17 @@
 #include "base/message_format.h"
 #include "data/folder_files.h"
 #include "platform/headless/headless_platform.h"
+#include "runtime/out_of_memory_report.h"
 #include "runtime/script_runtime.h"
 #include "shell/engine.h"
 #include "variable_json.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace quoril;
 
@@ -36,13 +39,29 @@ void usage()
 {
     std::fprintf(stderr,
         "usage: quoril-run [--dir DIR | --game DIR] [--key FILE] [--answer retry|cancel] [--fixed-step MS]\n"
-        "                  [--dump-variables] NAME\n"
+        "                  [--echo-log] [--dump-variables] NAME\n"
+        "       quoril-run --list-syscalls\n"
         "Runs the entry function of script object NAME until the main thread's\n"
         "outermost frame returns. --dir DIR looks NAME up in the one folder DIR\n"
         "(default the current folder); --game DIR registers DIR's data sources as\n"
         "the game's start-up does (archives and folders, quoril.env when present).\n"
         "The run goes on until no script thread is left or the main thread ends;\n"
-        "--fixed-step MS advances game time by MS per cycle instead of real time.\n");
+        "--fixed-step MS advances game time by MS per cycle instead of real time.\n"
+        "The debug log \"debugout.log\" is written in the data folder; --echo-log\n"
+        "also prints each log line on standard output. --list-syscalls prints every\n"
+        "system-call identifier with its owner, name and whether it is implemented.\n");
+}
+
+// One line per identifier, sorted: "0x89ABCDEF owner name implemented" or
+// "... placeholder"; "-" stands for a call without a script name.
+void listSyscalls(runtime::ScriptRuntime& rt)
+{
+    std::vector<const runtime::SyscallEntry*> entries;
+    rt.syscalls().forEach([&](const runtime::SyscallEntry& e) { entries.push_back(&e); });
+    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->id < b->id; });
+    for (const runtime::SyscallEntry* e : entries)
+        std::printf("0x%08X %s %s %s\n", static_cast<unsigned>(e->id), runtime::ownerName(e->owner),
+            *e->name ? e->name : "-", e->implemented ? "implemented" : "placeholder");
 }
 
 } // namespace
@@ -55,6 +74,8 @@ int main(int argc, char** argv)
     std::string answer = "retry";
     long fixedStep = -1;
     bool dump = false;
+    bool echoLog = false;
+    bool listCalls = false;
     std::string name;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -83,6 +104,10 @@ int main(int argc, char** argv)
             }
         } else if (a == "--dump-variables")
             dump = true;
+        else if (a == "--echo-log")
+            echoLog = true;
+        else if (a == "--list-syscalls")
+            listCalls = true;
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -97,6 +122,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (listCalls) {
+        // The engine wires every subsystem's calls; nothing is read for it.
+        platform::HeadlessPlatform host;
+        shell::Engine wired(host.platform());
+        listSyscalls(wired.runtime());
+        return 0;
+    }
     if (name.empty() || (!dir.empty() && !game.empty())) {
         usage();
         return 2;
@@ -110,6 +142,7 @@ int main(int argc, char** argv)
     options.clockMode = fixedStep >= 0 ? platform::HeadlessClock::Mode::Stepped : platform::HeadlessClock::Mode::Real;
     options.currentDirectory = game;
     platform::HeadlessPlatform host(options);
+    runtime::OutOfMemoryReport outOfMemory(host.dialogs());
 
     // --dir: one plain folder and built-in settings. --game: the game's own
     // data sources and settings file, as start-up registers them.
@@ -130,6 +163,8 @@ int main(int argc, char** argv)
     hooks.cancel = [] { std::exit(255); };
     rt.errors().setHooks(std::move(hooks));
     rt.errors().setLogFolder(engine ? host.files().currentDirectory() : dir);
+    if (echoLog)
+        rt.errors().setLogEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
     if (engine)
         engine->prepareGameData();
     std::unique_ptr<FixedStepHost> stepper;
