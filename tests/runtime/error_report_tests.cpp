@@ -72,17 +72,23 @@ TEST_F(ErrorReportTest, AnObjectNameIsNeverTakenForAFormat)
     EXPECT_EQ(boxes()[0].text, std::string("P%S.QRO(3) : ") + kMessage);
 }
 
-TEST_F(ErrorReportTest, ReportsSwitchSkipModesOffAndCancelEndsTheProgram)
+TEST_F(ErrorReportTest, ReportsRunTheHooksAndCancelEndsTheProgram)
 {
     int cancels = 0;
+    int preDialogs = 0;
     runtime::ErrorHooks hooks = rt().errors().hooks();
     hooks.cancel = [&] { ++cancels; };
+    hooks.preDialog = [&] { ++preDialogs; };
+    hooks.caption = [] { return base::engineText("題名"); };
     rt().errors().setHooks(hooks);
     m_dialogs.setPolicy(platform::AnswerPolicy::Cancel);
     rt().scheduler().modes().readSkip = true;
     runBody("sys.drop 0x12345678 0");
     EXPECT_FALSE(rt().scheduler().modes().readSkip);
     EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(preDialogs, 1);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "題名");
 }
 
 TEST_F(ErrorReportTest, ReleaseModeSilencesReportsAndTheLog)
