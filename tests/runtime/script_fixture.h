@@ -5,7 +5,10 @@
 #include "base/cp932.h"
 #include "base/name_hash.h"
 #include "data/folder_files.h"
-#include "platform/headless/headless_platform.h"
+#include "platform/headless/headless_clock.h"
+#include "platform/headless/headless_dialogs.h"
+#include "platform/headless/memory_clipboard.h"
+#include "platform/posix/posix_file_system.h"
 #include "quoril-asm/script_assembly.h"
 #include "runtime/script_runtime.h"
 
@@ -16,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unistd.h>
+#include <vector>
 #include <string>
 
 namespace quoril::testing {
@@ -39,19 +44,84 @@ public:
     void setUserInt(std::string_view name, int value) override { user[std::string(name)] = value; }
 };
 
+// Answers what the tests set; the seed decides the scripts' random numbers.
+class FixedEnvironment final : public platform::Environment {
+public:
+    std::string userConfigDirectory() override { return folder + "/config"; }
+    std::string userDataDirectory() override { return folder + "/data"; }
+    std::string documentsDirectory() override { return folder; }
+    std::string desktopDirectory() override { return desktop; }
+    std::string runtimeDirectory() override { return folder; }
+    std::string localeName() override { return locale; }
+    unsigned randomSeed() override { return seed; }
+
+    std::string folder;
+    std::string desktop;
+    std::string locale = "ja_JP";
+    unsigned seed = 1;
+};
+
+// Starts nothing; remembers what it was asked to start.
+class RecordingProcesses final : public platform::Processes {
+public:
+    bool spawn(const std::vector<std::string>& argv, const std::string&) override
+    {
+        spawned.push_back(argv);
+        return true;
+    }
+    int64_t start(const std::vector<std::string>& argv, const std::string&) override
+    {
+        spawned.push_back(argv);
+        return -1;
+    }
+    bool finished(int64_t) override { return true; }
+    bool openWithDefaultHandler(const std::string& target) override
+    {
+        opened.push_back(target);
+        return true;
+    }
+
+    std::vector<std::vector<std::string>> spawned;
+    std::vector<std::string> opened;
+};
+
+// The platform of a test: stepped clock, recorded boxes answered by policy,
+// in-memory clipboard, the real file system, recorded processes.
+class TestPlatform {
+public:
+    platform::HeadlessClock& clock() { return m_clock; }
+    platform::HeadlessDialogs& dialogs() { return m_dialogs; }
+    const platform::HeadlessDialogs& dialogs() const { return m_dialogs; }
+    platform::MemoryClipboard& clipboard() { return m_clipboard; }
+    platform::PosixFileSystem& files() { return m_files; }
+    RecordingProcesses& processes() { return m_processes; }
+    FixedEnvironment& environment() { return m_environment; }
+    platform::Platform& platform() { return m_platform; }
+
+private:
+    platform::HeadlessClock m_clock {platform::HeadlessClock::Mode::Stepped};
+    platform::HeadlessDialogs m_dialogs {platform::AnswerPolicy::Retry, false};
+    platform::MemoryClipboard m_clipboard;
+    platform::PosixFileSystem m_files;
+    RecordingProcesses m_processes;
+    FixedEnvironment m_environment;
+    platform::Platform m_platform {m_clock, m_files, m_dialogs, m_clipboard, m_processes, m_environment};
+};
+
 class ScriptFixture : public ::testing::Test {
 protected:
-    ScriptFixture()
+    explicit ScriptFixture(unsigned seed = 1)
     {
         static int counter = 0;
         m_dir = std::filesystem::temp_directory_path() /
             ("quoril-rt-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(m_dir);
-        platform::HeadlessPlatform::Options options;
-        options.printBoxes = false;
-        m_host = std::make_unique<platform::HeadlessPlatform>(options);
-        m_files = std::make_unique<data::FolderFiles>(m_host->files(), m_dir.string());
-        m_runtime = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {m_host->platform(), *m_files, m_settings});
+        m_host.environment().folder = m_dir.string();
+        m_host.environment().desktop = m_dir.string();
+        m_host.environment().seed = seed;
+        m_host.clock().setLocalTime({2012, 11, 3, 18, 56, 7});
+        m_files = std::make_unique<data::FolderFiles>(m_host.files(), m_dir.string());
+        m_runtime = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {m_host.platform(), *m_files, m_settings});
         m_runtime->errors().setLogFolder(m_dir.string());
     }
     ~ScriptFixture() override
@@ -114,7 +184,7 @@ protected:
     }
 
     runtime::ScriptRuntime& rt() { return *m_runtime; }
-    platform::HeadlessPlatform& host() { return *m_host; }
+    TestPlatform& host() { return m_host; }
     std::filesystem::path dir() const { return m_dir; }
 
     const runtime::ScriptValue* global(const std::string& name)
@@ -144,7 +214,7 @@ protected:
     std::vector<std::string> boxes() const
     {
         std::vector<std::string> out;
-        for (const auto& b : m_host->dialogs().shown())
+        for (const auto& b : m_host.dialogs().shown())
             out.push_back(b.text);
         return out;
     }
@@ -153,7 +223,7 @@ protected:
 
 private:
     std::filesystem::path m_dir;
-    std::unique_ptr<platform::HeadlessPlatform> m_host;
+    TestPlatform m_host;
     std::unique_ptr<data::FolderFiles> m_files;
     std::unique_ptr<runtime::ScriptRuntime> m_runtime;
 };
