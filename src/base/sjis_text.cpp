@@ -100,6 +100,14 @@ long findTextNoCase(std::string_view text, std::string_view part)
     return -1;
 }
 
+std::string_view prefixWithin(std::string_view text, size_t maxBytes)
+{
+    size_t keep = 0;
+    while (keep < text.size() && keep + charLength(text, keep) <= maxBytes)
+        keep += charLength(text, keep);
+    return text.substr(0, keep);
+}
+
 std::string_view fileNamePart(std::string_view path)
 {
     size_t start = 0;

@@ -34,6 +34,10 @@ inline bool equalsNoCase(std::string_view a, std::string_view b) { return compar
 // -1. Matches start only on character boundaries.
 long findTextNoCase(std::string_view text, std::string_view part);
 
+// The longest prefix of whole characters that fits in `maxBytes` bytes: a
+// cut never leaves half a double-byte character behind.
+std::string_view prefixWithin(std::string_view text, size_t maxBytes);
+
 // The file-name part of a path: everything after the last '\\', '/' or ':'
 // (trail bytes of double-byte characters are never taken for separators).
 std::string_view fileNamePart(std::string_view path);

@@ -17,16 +17,6 @@ namespace {
 
 constexpr size_t kClipboardLimit = 4096;
 
-// At most `limit` bytes of the text, never half a double-byte character
-// (which would reach the clipboard as a broken character).
-std::string cutAtCharacter(std::string_view text, size_t limit)
-{
-    size_t keep = 0;
-    while (keep < text.size() && keep + base::charLength(text, keep) <= limit)
-        keep += base::charLength(text, keep);
-    return std::string(text.substr(0, keep));
-}
-
 } // namespace
 
 std::string ErrorReporter::chainFormat(std::string_view format) const
@@ -168,13 +158,13 @@ void ErrorReporter::copyReport(std::string_view text)
     if (m_appendArmed) {
         std::string current = base::utf8ToCp932(m_platform.clipboard.text().value_or(""));
         if (current.size() > kClipboardLimit)
-            current = cutAtCharacter(current, kClipboardLimit);
+            current = std::string(base::prefixWithin(current, kClipboardLimit));
         if (current.size() + text.size() < kClipboardLimit)
             combined = current + std::string(text);
         else
-            combined = cutAtCharacter(text, kClipboardLimit);
+            combined = std::string(base::prefixWithin(text, kClipboardLimit));
     } else {
-        combined = cutAtCharacter(text, kClipboardLimit);
+        combined = std::string(base::prefixWithin(text, kClipboardLimit));
     }
     m_appendArmed = false;
     m_platform.clipboard.setText(base::cp932ToUtf8(combined));

@@ -22,16 +22,6 @@ constexpr size_t kEnteredTextLimit = 2047;
 // not write; a script that sets the wallpaper gets this answer and goes on.
 constexpr int32_t kWallpaperKeyUnavailable = 3;
 
-// The text cut to `limit` bytes without splitting a double-byte character.
-std::string cutText(std::string text, size_t limit)
-{
-    size_t keep = 0;
-    while (keep < text.size() && keep + base::charLength(text, keep) <= limit)
-        keep += base::charLength(text, keep);
-    text.resize(keep);
-    return text;
-}
-
 class HostCalls final : public CallArea {
 public:
     explicit HostCalls(ScriptRuntime& runtime) : m_runtime(runtime) {}
@@ -130,7 +120,7 @@ public:
         std::string title = base::cp932ToUtf8(errors.hooks().caption ? errors.hooks().caption() : std::string());
         std::string entered = m_runtime.platform().dialogs.enterText(
             title, base::cp932ToUtf8(c.argText(1)), base::cp932ToUtf8(c.hasArg(2) ? c.argText(2) : std::string_view()));
-        c.returnText(cutText(base::utf8ToCp932(entered), kEnteredTextLimit));
+        c.returnText(base::prefixWithin(base::utf8ToCp932(entered), kEnteredTextLimit));
     }
 
     // value: the fast-mode preference, as the skip-mode call sets it.

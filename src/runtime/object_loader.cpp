@@ -110,10 +110,7 @@ ScriptObject* ObjectLoader::GetScriptObject(std::string_view request)
         m_errors.ErrorBox(base::formatMessage(nameTooLongMessage(),
             {std::string_view(base::baseNamePart(request)), int64_t(kMaxNameLength)}));
         // Go on with the name cut to its field, on a character boundary.
-        size_t keep = 0;
-        while (keep < name.size() && keep + base::charLength(name, keep) <= kMaxNameLength)
-            keep += base::charLength(name, keep);
-        name.resize(keep);
+        name = std::string(base::prefixWithin(name, kMaxNameLength));
     }
     while (true) {
         ScriptObject* existing = nullptr;

@@ -65,23 +65,5 @@ std::string_view fieldAt(std::string_view text, int32_t n)
     return stripQuotes(trimBlanks(field));
 }
 
-int32_t decimalValue(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size() && isCSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t v = 0;
-    constexpr int64_t kLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = std::min<int64_t>(v * 10 + (text[i] - '0'), kLimit);
-    if (negative)
-        v = -v;
-    if (v > std::numeric_limits<int32_t>::max())
-        v = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(v);
-}
 
 } // namespace quoril::runtime

@@ -2,6 +2,8 @@
 // comma fields and the C-style decimal conversion, all on CP932 bytes.
 #pragma once
 
+#include "base/decimal_text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,9 +28,7 @@ int32_t fieldCount(std::string_view text);
 // "" when the text has fewer fields or n is negative.
 std::string_view fieldAt(std::string_view text, int32_t n);
 
-// The C library's decimal conversion: leading white space, an optional
-// sign, digits up to the first other byte; 0 without digits. Values beyond
-// the 32-bit range are clamped instead of overflowing.
-int32_t decimalValue(std::string_view text);
+// The C library's decimal conversion, clamped instead of overflowing.
+using base::decimalValue;
 
 } // namespace quoril::runtime

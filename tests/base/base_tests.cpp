@@ -48,6 +48,10 @@ TEST(SjisText, DoubleByteCharactersAreOneCharacter)
     EXPECT_EQ(baseNamePart("scenario\\Start.txt"), "Start");
     EXPECT_EQ(extensionPart("a.b.PNG"), ".PNG");
     EXPECT_EQ(extensionPart("noext"), "");
+    // Cuts keep whole characters only.
+    EXPECT_EQ(prefixWithin(s, 3), s.substr(0, 2));
+    EXPECT_EQ(prefixWithin(s, 4), s.substr(0, 4));
+    EXPECT_EQ(prefixWithin(s, 100), s);
 }
 
 TEST(SjisText, CaseRulesTouchAsciiOnly)
