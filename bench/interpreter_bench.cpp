@@ -391,15 +391,22 @@ bool sameResult(const Program& p, const Result& ours, const Result& lua)
     }
 }
 
-// Collects the CPU time per iteration of every run beside the usual output.
+// Collects the CPU time per iteration of every run beside the usual output;
+// with repetitions, the fastest one (the machine's noise only adds time).
 class TableReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                m_ms[r.benchmark_name()] = r.GetAdjustedCPUTime(); // unit: ms, set below
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            std::string name = r.run_name.function_name; // without the repetition suffix
+            double ms = r.GetAdjustedCPUTime(); // in the unit of the benchmark: ms
+            auto it = m_ms.find(name);
+            if (it == m_ms.end() || ms < it->second)
+                m_ms[name] = ms;
+        }
     }
     double ms(const std::string& name) const
     {
@@ -417,6 +424,31 @@ int main(int argc, char** argv)
 {
     OurSide ours;
     LuaSide lua;
+    // --profile=NAME[:lua]: run that one program once on one side and stop,
+    // for profilers (valgrind --tool=callgrind) that make everything slow.
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--profile=", 0) != 0)
+            continue;
+        std::string name = a.substr(10);
+        bool onLua = name.size() > 4 && name.compare(name.size() - 4, 4, ":lua") == 0;
+        if (onLua)
+            name.resize(name.size() - 4);
+        for (const Program* p : kPrograms) {
+            if (name != p->name)
+                continue;
+            if (onLua) {
+                lua.load(*p);
+                lua.run(*p);
+            } else {
+                ours.load(*p);
+                ours.run(*p);
+            }
+            return 0;
+        }
+        std::fprintf(stderr, "no program %s\n", name.c_str());
+        return 1;
+    }
     for (const Program* p : kPrograms) {
         ours.load(*p);
         lua.load(*p);

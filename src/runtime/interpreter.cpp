@@ -12,8 +12,11 @@
 #include "runtime/script_runtime.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__GNUC__)
 #define QUORIL_UNLIKELY(x) __builtin_expect(!!(x), 0)
@@ -71,14 +74,89 @@ DispatchTable makeDispatchTable(const void* const* handlers, const void* undefin
 }
 #endif
 
+// Empties a frame. The same as assigning ScriptFrame {}, which the compiler
+// turns into a slow string store; a copy of an empty frame becomes a few
+// vector stores.
+static_assert(std::is_trivially_copyable_v<ScriptFrame>);
+inline void clearFrame(ScriptFrame& frame)
+{
+    static constexpr ScriptFrame kEmpty {};
+    std::memcpy(&frame, &kEmpty, sizeof frame);
+}
+
 inline int32_t loadInt16LE(const uint8_t* p) { return static_cast<int16_t>(loadUint16LE(p)); }
 
-// The stack record at `slot` relative to the frame base when it lies in
-// [stack, end), else nullptr.
-inline ScriptValue* stackSlot(ScriptValue* stack, const ScriptValue* bp, const ScriptValue* end, int32_t slot)
+// Writes the record makeInt or makeFloat builds (hash 0, stack class, the
+// 32 bits, the upper payload half 0) as two 8-byte stores; the compiler
+// does not always merge the field stores of the record by itself.
+static_assert(offsetof(ScriptValue, type) == 4 && offsetof(ScriptValue, cls) == 5 && offsetof(ScriptValue, i) == 8);
+inline void storeNumber(ScriptValue* at, uint8_t type, uint32_t bits)
 {
-    intptr_t index = (bp - stack) + slot;
-    return index >= 0 && index < end - stack ? stack + index : nullptr;
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    const uint64_t head = kLittle ? (uint64_t(type) << 32 | uint64_t(kClassStack) << 40)
+                                  : (uint64_t(type) << 24 | uint64_t(kClassStack) << 16);
+    const uint64_t payload = kLittle ? bits : uint64_t(bits) << 32;
+    std::memcpy(at, &head, sizeof head);
+    std::memcpy(reinterpret_cast<char*>(at) + 8, &payload, sizeof payload);
+}
+inline void storeInt(ScriptValue* at, int32_t v) { storeNumber(at, kTypeInt, static_cast<uint32_t>(v)); }
+inline void storeFloat(ScriptValue* at, float v) { storeNumber(at, kTypeFloat, std::bit_cast<uint32_t>(v)); }
+
+// What a literal push can be folded into: the instruction after it, by
+// opcode. One dense number per case, so the choice is one table jump.
+enum Fold : uint8_t {
+    kFoldNone,
+    kFoldAddInt,
+    kFoldSubInt,
+    kFoldMulInt,
+    kFoldAndInt,
+    kFoldLtInt,
+    kFoldLeInt,
+    kFoldGtInt,
+    kFoldGeInt,
+    kFoldEqInt,
+    kFoldNeInt,
+    kFoldAddSetInt,
+    kFoldSubSetInt,
+    kFoldAddFloat,
+    kFoldSubFloat,
+    kFoldMulFloat,
+    kFoldDivFloat,
+};
+struct FoldTable {
+    uint8_t fold[kDispatchSize] = {};
+};
+constexpr FoldTable makeFoldTable()
+{
+    FoldTable t;
+    auto set = [&t](Op op, Fold fold) { t.fold[static_cast<unsigned>(op) - kFirstOpcode] = fold; };
+    set(Op::AddInt, kFoldAddInt);
+    set(Op::SubInt, kFoldSubInt);
+    set(Op::MulInt, kFoldMulInt);
+    set(Op::AndInt, kFoldAndInt);
+    set(Op::LtInt, kFoldLtInt);
+    set(Op::LeInt, kFoldLeInt);
+    set(Op::GtInt, kFoldGtInt);
+    set(Op::GeInt, kFoldGeInt);
+    set(Op::EqInt, kFoldEqInt);
+    set(Op::NeInt, kFoldNeInt);
+    set(Op::AddSetInt, kFoldAddSetInt);
+    set(Op::AddSetIntDrop, kFoldAddSetInt);
+    set(Op::SubSetInt, kFoldSubSetInt);
+    set(Op::SubSetIntDrop, kFoldSubSetInt);
+    set(Op::AddFloat, kFoldAddFloat);
+    set(Op::SubFloat, kFoldSubFloat);
+    set(Op::MulFloat, kFoldMulFloat);
+    set(Op::DivFloat, kFoldDivFloat);
+    return t;
+}
+constexpr FoldTable kFolds = makeFoldTable();
+
+// The fold for the instruction at `next` (an opcode word).
+inline Fold foldFor(uint16_t next)
+{
+    unsigned index = static_cast<unsigned>(next) - kFirstOpcode;
+    return index < kDispatchSize ? static_cast<Fold>(kFolds.fold[index]) : kFoldNone;
 }
 
 // An eternal or global variable by its slot hint alone: the entry when the
@@ -233,7 +311,7 @@ bool Interpreter::openFrame(ScriptThread& t)
     }
     ScriptFrame& caller = t.frames[t.depth];
     ScriptFrame& callee = t.frames[t.depth + 1];
-    callee = ScriptFrame {};
+    clearFrame(callee);
     callee.position = caller.position;
     callee.object = caller.object;
     callee.base = caller.top;
@@ -337,6 +415,12 @@ void Interpreter::runSlice(ScriptThread& t)
     }
 }
 
+// GCC's global common subexpression elimination stretches values across
+// the dispatch jumps and then keeps pc and sp in memory; the GCC manual
+// advises turning it off for interpreters built on computed goto.
+#if QUORIL_THREADED_DISPATCH && !defined(__clang__)
+[[gnu::optimize("no-gcse")]]
+#endif
 void Interpreter::execute(ScriptThread& t)
 {
     ScriptRuntime& rt = m_runtime;
@@ -349,7 +433,6 @@ void Interpreter::execute(ScriptThread& t)
     // The code buffer holding pc, [codeBegin, codeEnd), as found for
     // rangeObject; all 0 when no buffer of the frame's object holds pc.
     uintptr_t codeBegin = 0;
-    uintptr_t codeSize = 0;
     uintptr_t codeEnd = 0;
     const ScriptObject* rangeObject = nullptr;
     ScriptValue* stack;
@@ -374,21 +457,20 @@ void Interpreter::execute(ScriptThread& t)
         const uint8_t* e_ = nullptr; \
         if (f->object && f->object->rangeOf(pc, b_, e_)) { \
             codeBegin = reinterpret_cast<uintptr_t>(b_); \
-            codeSize = static_cast<uintptr_t>(e_ - b_); \
+            codeEnd = reinterpret_cast<uintptr_t>(e_); \
             rangeObject = f->object; \
         } else { \
             codeBegin = 0; \
-            codeSize = 0; \
+            codeEnd = 0; \
             rangeObject = nullptr; \
         } \
-        codeEnd = codeBegin + codeSize; \
     } while (0)
 // The buffer found last still holds pc when the object is the same and pc
 // lies in it. Only where no object can have been freed since: after calls,
 // returns and variable lookups, not after system calls, hooks or reports.
 #define KEEP_OR_SET_RANGE() \
     do { \
-        if (f->object != rangeObject || reinterpret_cast<uintptr_t>(pc) - codeBegin >= codeSize) \
+        if (f->object != rangeObject || reinterpret_cast<uintptr_t>(pc) - codeBegin >= (codeEnd - codeBegin)) \
             SET_RANGE(); \
     } while (0)
 #define SAVE() (f->position = pc, f->top = static_cast<int32_t>(sp - stack))
@@ -443,19 +525,29 @@ void Interpreter::execute(ScriptThread& t)
             return; \
         } \
     } while (0)
+// The frame's stack record at the slot operand at `slotAt`, when it lies in
+// [stack, end); otherwise a jump to `fail`. `end` is never below `stack`
+// here (every instruction starts with the stack above its bottom).
+#define STACK_SLOT(v, slotAt, end, fail) \
+    ScriptValue* v = reinterpret_cast<ScriptValue*>( \
+        reinterpret_cast<uintptr_t>(bp) + \
+        static_cast<uintptr_t>(static_cast<intptr_t>(loadInt16LE(slotAt)) * intptr_t(sizeof(ScriptValue)))); \
+    if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(v) - reinterpret_cast<uintptr_t>(stack) >= \
+            reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(stack))) \
+        goto fail
 // Variable-length operands must end inside the code.
-#define NEED(n) (static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(pc) + (n) - codeBegin) <= codeSize)
+#define NEED(n) (static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(pc) + (n) - codeBegin) <= (codeEnd - codeBegin))
 
 // The end of a handler that ran on from its own position without touching
 // frames or calling out. pc cannot have dropped below the code (it only
 // grew from a checked position), so the checks of the loop's top reduce to
 // the end of the code and the stack's bottom; anything else goes to the top.
+// NEXT_GREW is for handlers that popped nothing: the stack was above its
+// bottom when they started and still is.
 #if QUORIL_THREADED_DISPATCH
 #define HANDLER(name) L_##name:
-#define NEXT() \
+#define DISPATCH() \
     do { \
-        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) >= codeEnd || sp <= stack)) \
-            goto top; \
         op = loadUint16LE(pc); \
         pc += 2; \
         unsigned index_ = static_cast<unsigned>(op) - kFirstOpcode; \
@@ -465,13 +557,20 @@ void Interpreter::execute(ScriptThread& t)
     } while (0)
 #else
 #define HANDLER(name)
+#define DISPATCH() goto fetch
+#endif
 #define NEXT() \
     do { \
         if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) >= codeEnd || sp <= stack)) \
             goto top; \
-        goto fetch; \
+        DISPATCH(); \
     } while (0)
-#endif
+#define NEXT_GREW() \
+    do { \
+        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) >= codeEnd)) \
+            goto top; \
+        DISPATCH(); \
+    } while (0)
 #define CASE(name) \
     case Op::name: \
         HANDLER(name)
@@ -479,7 +578,7 @@ void Interpreter::execute(ScriptThread& t)
 // check of the loop's top, then the next instruction.
 #define JUMP_NEXT() \
     do { \
-        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= codeSize)) \
+        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= (codeEnd - codeBegin))) \
             goto top; \
         NEXT(); \
     } while (0)
@@ -495,7 +594,7 @@ void Interpreter::execute(ScriptThread& t)
             LOAD();
             continue;
         }
-        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= codeSize || sp <= stack)) {
+        if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= (codeEnd - codeBegin) || sp <= stack)) {
             // Only damaged code gets here: a jump out of its object, operands
             // that ran past the end of the code, or pops below the stack's
             // bottom. Report it and leave the function.
@@ -705,14 +804,125 @@ void Interpreter::execute(ScriptThread& t)
             NEXT();
 
         // ---- literals and loads ------------------------------------------
-        CASE(PushInt)
-            PUSH(ScriptValue::makeInt(loadInt32LE(pc)));
+        CASE(PushInt) {
+            // "push.i K" is mostly the right operand of the next instruction.
+            // When that is an integer operator, a comparison (with its jump)
+            // or an add or subtract assignment that its fast path would take,
+            // both run here. The results and the records left on the stack
+            // are the same (K is written where the push puts it); one
+            // dispatch and a trip through the stack are saved.
+            const int32_t k = loadInt32LE(pc);
+            if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc + 4) < codeEnd && sp + 1 < limit)) {
+                ScriptValue& l = sp[-1];
+                const bool number = (l.type & 6) == 0;
+                const uint16_t next = loadUint16LE(pc + 4);
+                switch (foldFor(next)) {
+#define FOLD_INT(fold, expr) \
+    case fold: \
+        if (number) { \
+            storeInt(sp, k); \
+            const int32_t a = l.i, b = k; \
+            l.i = (expr); \
+            l.type = kTypeInt; \
+            pc += 6; \
+            NEXT_GREW(); \
+        } \
+        break;
+#define FOLD_COMPARE(fold, expr) \
+    case fold: \
+        if (number) { \
+            storeInt(sp, k); \
+            const int32_t a = l.i, b = k; \
+            const int32_t c = (expr); \
+            l.i = c; \
+            l.type = kTypeInt; \
+            pc += 6; \
+            FUSED_BRANCH(c); \
+            NEXT_GREW(); \
+        } \
+        break;
+                    FOLD_INT(kFoldAddInt, wrapAdd(a, b))
+                    FOLD_INT(kFoldSubInt, wrapSub(a, b))
+                    FOLD_INT(kFoldMulInt, wrapMul(a, b))
+                    FOLD_INT(kFoldAndInt, a & b)
+                    FOLD_COMPARE(kFoldLtInt, a < b ? 1 : 0)
+                    FOLD_COMPARE(kFoldLeInt, a <= b ? 1 : 0)
+                    FOLD_COMPARE(kFoldGtInt, a > b ? 1 : 0)
+                    FOLD_COMPARE(kFoldGeInt, a >= b ? -1 : 0)
+                    FOLD_COMPARE(kFoldEqInt, a == b ? 1 : 0)
+                    FOLD_COMPARE(kFoldNeInt, a != b ? 1 : 0)
+#undef FOLD_INT
+#undef FOLD_COMPARE
+                case kFoldAddSetInt:
+                case kFoldSubSetInt: {
+                    // The assignment's variable, as its fast path finds it
+                    // once K is pushed (the variable lies below K).
+                    const uint8_t* q = pc + 6;
+                    const uint16_t flags = loadUint16LE(q);
+                    ScriptValue* var;
+                    if (flags == kFlagStack) {
+                        STACK_SLOT(v, q + 6, sp, pushIntPlain);
+                        var = v;
+                    } else if ((flags & ~kFlagGlobal) == 0) {
+                        var = hintedVariable(flags ? globals : eternals, loadUint32LE(q + 2), loadInt16LE(q + 6));
+                        if (!var)
+                            break;
+                    } else {
+                        break;
+                    }
+                    if (QUORIL_LIKELY(var->type == kTypeInt)) {
+                        const int32_t r = foldFor(next) == kFoldAddSetInt ? wrapAdd(var->i, k) : wrapSub(var->i, k);
+                        var->i = r;
+                        storeInt(sp, r);
+                        if (next < 0x210)
+                            ++sp; // the result stays (there is room: sp + 1 < limit)
+                        pc += 14;
+                        NEXT_GREW();
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+        pushIntPlain:
+            storeInt(sp, k);
+            ++sp;
+            GROW();
             pc += 4;
-            NEXT();
-        CASE(PushFloat)
-            PUSH(ScriptValue::makeFloat(base::loadFloatLE(pc)));
+            NEXT_GREW();
+        }
+        CASE(PushFloat) {
+            // As push.i: "push.f K" folded into the float operator after it
+            // when both operands are floats (that operator's fast path).
+            const float k = base::loadFloatLE(pc);
+            if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc + 4) < codeEnd && sp + 1 < limit &&
+                    sp[-1].type == kTypeFloat)) {
+                ScriptValue& l = sp[-1];
+                switch (foldFor(loadUint16LE(pc + 4))) {
+#define FOLD_FLOAT(fold, expr) \
+    case fold: { \
+        storeFloat(sp, k); \
+        const float a = l.f, b = k; \
+        l.f = (expr); \
+        pc += 6; \
+        NEXT_GREW(); \
+    }
+                    FOLD_FLOAT(kFoldAddFloat, a + b)
+                    FOLD_FLOAT(kFoldSubFloat, a - b)
+                    FOLD_FLOAT(kFoldMulFloat, a * b)
+                    FOLD_FLOAT(kFoldDivFloat, divFloat(a, b))
+#undef FOLD_FLOAT
+                default:
+                    break;
+                }
+            }
+            storeFloat(sp, k);
+            ++sp;
+            GROW();
             pc += 4;
-            NEXT();
+            NEXT_GREW();
+        }
         CASE(PushString) {
             uint16_t n = loadUint16LE(pc);
             pc += 2;
@@ -728,7 +938,7 @@ void Interpreter::execute(ScriptThread& t)
                 text.remove_suffix(1);
             PUSH(ScriptValue::adoptString(ScriptString::create(text)));
             pc += n;
-            NEXT();
+            NEXT_GREW();
         }
 
         CASE(Load) {
@@ -736,29 +946,48 @@ void Interpreter::execute(ScriptThread& t)
             // variable whose slot hint is right, of the requested type (a
             // float load takes an integer's bits as they are). Everything
             // else, and every case with a report, takes the general path.
-            uint16_t flags = loadUint16LE(pc);
-            ScriptValue* v = nullptr;
-            if ((flags & ~(kFlagFloat | kFlagIncrementUnary)) == kFlagStack)
-                v = stackSlot(stack, bp, sp, loadInt16LE(pc + 6));
-            else if ((flags & ~(kFlagFloat | kFlagGlobal | kFlagIncrementUnary)) == 0)
-                v = hintedVariable(flags & kFlagGlobal ? globals : eternals, loadUint32LE(pc + 2), loadInt16LE(pc + 6));
-            if (QUORIL_LIKELY(v != nullptr)) {
-                if ((flags & kFlagFloat) == 0) {
-                    if (QUORIL_LIKELY(v->type == kTypeInt)) {
-                        int32_t value = loadIntWithFlags(v->i, flags);
-                        pc += 8;
-                        PUSH(ScriptValue::makeInt(value));
-                        NEXT();
-                    }
-                } else if ((flags & kFlagIncrementUnary) == 0 && v->type <= kTypeFloat) {
-                    ScriptValue r = ScriptValue::makeInt(v->i);
-                    r.type = kTypeFloat;
+            const uint16_t flags = loadUint16LE(pc);
+            if (QUORIL_LIKELY((flags & ~kFlagFloat) == kFlagStack)) {
+                STACK_SLOT(v, pc + 6, sp, loadGeneral);
+                const uint8_t type = static_cast<uint8_t>(VarFlags::valueType(flags));
+                if (QUORIL_LIKELY(v->type <= type)) {
+                    storeNumber(sp, type, static_cast<uint32_t>(v->i));
+                    ++sp;
+                    GROW();
                     pc += 8;
-                    PUSH(r);
-                    NEXT();
+                    NEXT_GREW();
+                }
+                goto loadGeneral;
+            }
+            {
+                ScriptValue* v = nullptr;
+                if ((flags & ~(kFlagFloat | kFlagIncrementUnary)) == kFlagStack) {
+                    STACK_SLOT(w, pc + 6, sp, loadGeneral);
+                    v = w;
+                } else if ((flags & ~(kFlagFloat | kFlagGlobal | kFlagIncrementUnary)) == 0) {
+                    v = hintedVariable(flags & kFlagGlobal ? globals : eternals, loadUint32LE(pc + 2), loadInt16LE(pc + 6));
+                }
+                if (QUORIL_LIKELY(v != nullptr)) {
+                    if ((flags & kFlagFloat) == 0) {
+                        if (QUORIL_LIKELY(v->type == kTypeInt)) {
+                            int32_t value = (flags & kFlagIncrementUnary) == 0 ? v->i : loadIntWithFlags(v->i, flags);
+                            storeInt(sp, value);
+                            ++sp;
+                            GROW();
+                            pc += 8;
+                            NEXT_GREW();
+                        }
+                    } else if ((flags & kFlagIncrementUnary) == 0 && v->type <= kTypeFloat) {
+                        storeNumber(sp, kTypeFloat, static_cast<uint32_t>(v->i));
+                        ++sp;
+                        GROW();
+                        pc += 8;
+                        NEXT_GREW();
+                    }
                 }
             }
         }
+        loadGeneral:
             [[fallthrough]];
         CASE(LoadElement) {
             uint16_t flags = loadUint16LE(pc);
@@ -939,11 +1168,17 @@ void Interpreter::execute(ScriptThread& t)
 // general path below, which starts again from the operands.
 #define ASSIGN_VARIABLE() \
     const unsigned cls = VarFlags::storageClass(loadUint16LE(pc)); \
-    ScriptValue* var = nullptr; \
-    if (cls == kClassStack) \
-        var = stackSlot(stack, bp, sp - 1, loadInt16LE(pc + 6)); \
-    else if (cls <= kClassGlobal) \
+    ScriptValue* var; \
+    if (cls == kClassStack) { \
+        STACK_SLOT(v_, pc + 6, sp - 1, assignGeneral); \
+        var = v_; \
+    } else if (cls <= kClassGlobal) { \
         var = hintedVariable(cls == kClassGlobal ? globals : eternals, loadUint32LE(pc + 2), loadInt16LE(pc + 6)); \
+        if (!var) \
+            goto assignGeneral; \
+    } else { \
+        goto assignGeneral; \
+    } \
     ScriptValue& top = sp[-1]
 // Integer operation: both integers, so setting the integer results releases
 // nothing and keeps both types.
@@ -951,7 +1186,7 @@ void Interpreter::execute(ScriptThread& t)
     CASE(name) \
     CASE(name##Drop) { \
         ASSIGN_VARIABLE(); \
-        if (QUORIL_LIKELY(var && var->type == kTypeInt && top.type == kTypeInt)) { \
+        if (QUORIL_LIKELY(var->type == kTypeInt && top.type == kTypeInt)) { \
             int32_t a = var->i, b = top.i; \
             int32_t r = (newValue); \
             var->i = r; \
@@ -980,7 +1215,7 @@ void Interpreter::execute(ScriptThread& t)
     CASE(name) \
     CASE(name##Drop) { \
         ASSIGN_VARIABLE(); \
-        if (QUORIL_LIKELY(var && !isObjectType(var->type) && top.type == (valueType))) { \
+        if (QUORIL_LIKELY(!isObjectType(var->type) && top.type == (valueType))) { \
             uint32_t h = var->hash; \
             uint8_t c = var->cls; \
             *var = top; \
@@ -1333,27 +1568,30 @@ void Interpreter::execute(ScriptThread& t)
             }
             // A call site that ran before has its target in the cache word:
             // open the callee's frame here, as openFrame would, with no
-            // lookup and no reload of the frame state.
-            uint32_t cached = loadUint32LE(cache);
-            if (QUORIL_LIKELY(cached != 0 && cached <= m_callTargets.size() && t.depth + 1 < kMaxFrames)) {
-                const CodeAddress target = m_callTargets[cached - 1];
+            // lookup and no reload of the frame state. The frames are one
+            // array, so the callee's frame is the one after f.
+            const uint32_t cached = loadUint32LE(cache) - 1; // index; 0 (none) wraps
+            if (QUORIL_LIKELY(cached < m_callTargets.size() && t.depth + 1 < kMaxFrames)) {
+                const CodeAddress target = m_callTargets[cached];
                 f->position = pc;
                 f->callMode = static_cast<Op>(op) == Op::Call ? 0 : 1;
                 PUSH(ScriptValue::makeInt(argc));
-                int32_t calleeBase = static_cast<int32_t>(sp - stack);
+                const int32_t calleeBase = static_cast<int32_t>(sp - stack);
                 f->top = calleeBase - (argc + 1);
-                ScriptFrame& callee = t.frames[t.depth + 1];
-                callee = ScriptFrame {};
-                callee.position = target.position;
-                callee.object = target.object;
-                callee.base = calleeBase;
-                callee.top = calleeBase;
-                callee.line = f->line;
+                ScriptFrame* callee = f + 1;
+                clearFrame(*callee);
+                callee->position = target.position;
+                callee->object = target.object;
+                callee->base = calleeBase;
+                callee->top = calleeBase;
+                callee->line = f->line;
                 ++t.depth;
-                f = &callee;
+                f = callee;
                 pc = target.position;
                 bp = sp;
-                KEEP_OR_SET_RANGE();
+                if (QUORIL_LIKELY(f->object == rangeObject))
+                    JUMP_NEXT();
+                SET_RANGE();
                 JUMP_NEXT();
             }
             SAVE();
@@ -1380,28 +1618,37 @@ void Interpreter::execute(ScriptThread& t)
             // result to pass or a result to drop. Done here as returnFrame
             // does it, without reloading the frame state from scratch.
             if (QUORIL_LIKELY(!f->returnRedirect && t.depth > 0)) {
-                ScriptFrame& caller = t.frames[t.depth - 1];
-                int32_t calleeTop = static_cast<int32_t>(sp - stack);
-                int32_t b = caller.top;
-                if (QUORIL_LIKELY(caller.position && (caller.callMode != 0 || calleeTop > b))) {
+                ScriptFrame* caller = f - 1;
+                const int32_t calleeTop = static_cast<int32_t>(sp - stack);
+                const int32_t b = caller->top;
+                const bool keep = caller->callMode == 0;
+                if (QUORIL_LIKELY(caller->position && (!keep || calleeTop > b))) {
                     SAVE();
                     --t.depth;
-                    if (caller.callMode == 0) {
-                        for (int32_t i = b; i < calleeTop - 1; ++i)
-                            release(stack[i]);
-                        stack[b] = stack[calleeTop - 1];
-                        caller.top = b + 1;
-                    } else {
-                        for (int32_t i = b; i < calleeTop; ++i)
-                            release(stack[i]);
+                    // The callee's records (arguments, count, locals,
+                    // temporaries) are released; numbers need nothing, so
+                    // look for objects first.
+                    ScriptValue* first = stack + b;
+                    ScriptValue* last = keep ? sp - 1 : sp;
+                    bool objects = false;
+                    for (ScriptValue* p = first; p < last; ++p)
+                        objects |= isObjectType(p->type);
+                    if (QUORIL_UNLIKELY(objects))
+                        for (ScriptValue* p = first; p < last; ++p)
+                            release(*p);
+                    if (keep) {
+                        *first = sp[-1];
+                        caller->top = b + 1;
                     }
                     if (QUORIL_UNLIKELY(rt.runState() != kRunContinue))
                         return; // the callee's frame was saved as CHECK_STATE saves it
-                    f = &caller;
-                    pc = caller.position;
-                    sp = stack + caller.top;
-                    bp = stack + caller.base;
-                    KEEP_OR_SET_RANGE();
+                    f = caller;
+                    pc = f->position;
+                    sp = stack + f->top;
+                    bp = stack + f->base;
+                    if (QUORIL_LIKELY(f->object == rangeObject))
+                        JUMP_NEXT();
+                    SET_RANGE();
                     JUMP_NEXT();
                 }
             }
@@ -1426,7 +1673,7 @@ void Interpreter::execute(ScriptThread& t)
             if (static_cast<Op>(op) == Op::Locals) {
                 for (uint16_t i = 0; i < n; ++i)
                     PUSH(defaultValue(types[i]));
-                NEXT();
+                NEXT_GREW();
             }
             int32_t argc = (bp - 1 > stack) ? bp[-1].i : 0;
             if (argc < n) {
@@ -1438,19 +1685,28 @@ void Interpreter::execute(ScriptThread& t)
                 f->base = static_cast<int32_t>(sp - stack);
                 continue;
             }
-            bool reported = false;
+            // The first parameter of a wrong type, if any; the reports start
+            // there (the parameters before it report nothing).
+            int first = 0;
             for (int i = 1; i <= n; ++i) {
                 const ScriptValue* param = bp - 1 - i;
                 if (param <= stack)
                     break;
                 if (param->type != types[i - 1]) {
-                    REPORT(msg::wrongParameter(), {int64_t(n), int64_t(i)});
-                    reported = true;
+                    first = i;
+                    break;
                 }
             }
-            if (reported)
-                continue;
-            NEXT();
+            if (QUORIL_LIKELY(first == 0))
+                NEXT_GREW();
+            for (int i = first; i <= n; ++i) {
+                const ScriptValue* param = bp - 1 - i;
+                if (param <= stack)
+                    break;
+                if (param->type != types[i - 1])
+                    REPORT(msg::wrongParameter(), {int64_t(n), int64_t(i)});
+            }
+            continue;
         }
         HANDLER(Syscall)
         HANDLER(SyscallDrop)
@@ -1529,7 +1785,9 @@ void Interpreter::execute(ScriptThread& t)
         // ---- jumps and branches ------------------------------------------
         CASE(Jump)
             pc = offsetBy(pc + 4, loadInt32LE(pc));
-            JUMP_NEXT();
+            if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= (codeEnd - codeBegin)))
+                goto top;
+            NEXT_GREW();
         CASE(JumpIfTrue)
         CASE(JumpIfFalse) {
             bool truth = isTrue(sp[-1]);
@@ -1775,8 +2033,11 @@ void Interpreter::execute(ScriptThread& t)
 #undef PUSH
 #undef CHECK_STATE
 #undef NEED
+#undef STACK_SLOT
 #undef HANDLER
 #undef NEXT
+#undef NEXT_GREW
+#undef DISPATCH
 #undef CASE
 #undef JUMP_NEXT
 #undef FUSED_BRANCH
