@@ -16,18 +16,27 @@
 #include <cstddef>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #if defined(__GNUC__)
 #define QUORIL_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define QUORIL_LIKELY(x) __builtin_expect(!!(x), 1)
-// Each handler ends with its own jump through a table of label addresses,
-// which predicts far better than the one jump of a switch.
-#define QUORIL_THREADED_DISPATCH 1
 #else
 #define QUORIL_UNLIKELY(x) (x)
 #define QUORIL_LIKELY(x) (x)
+#endif
+
+// Each handler ends with its own jump through a table of label addresses,
+// which predicts far better than the one jump of a switch. Compilers
+// without label addresses, and builds with -DQUORIL_THREADED_DISPATCH=0,
+// run every instruction through the switch.
+#ifndef QUORIL_THREADED_DISPATCH
+#if defined(__GNUC__)
+#define QUORIL_THREADED_DISPATCH 1
+#else
 #define QUORIL_THREADED_DISPATCH 0
+#endif
 #endif
 
 namespace quoril::runtime {
@@ -102,62 +111,32 @@ inline void storeNumber(ScriptValue* at, uint8_t type, uint32_t bits)
 inline void storeInt(ScriptValue* at, int32_t v) { storeNumber(at, kTypeInt, static_cast<uint32_t>(v)); }
 inline void storeFloat(ScriptValue* at, float v) { storeNumber(at, kTypeFloat, std::bit_cast<uint32_t>(v)); }
 
-// What a literal push can be folded into: the instruction after it, by
-// opcode. One dense number per case, so the choice is one table jump.
-enum Fold : uint8_t {
-    kFoldNone,
-    kFoldAddInt,
-    kFoldSubInt,
-    kFoldMulInt,
-    kFoldAndInt,
-    kFoldLtInt,
-    kFoldLeInt,
-    kFoldGtInt,
-    kFoldGeInt,
-    kFoldEqInt,
-    kFoldNeInt,
-    kFoldAddSetInt,
-    kFoldSubSetInt,
-    kFoldAddFloat,
-    kFoldSubFloat,
-    kFoldMulFloat,
-    kFoldDivFloat,
-};
-struct FoldTable {
-    uint8_t fold[kDispatchSize] = {};
-};
-constexpr FoldTable makeFoldTable()
-{
-    FoldTable t;
-    auto set = [&t](Op op, Fold fold) { t.fold[static_cast<unsigned>(op) - kFirstOpcode] = fold; };
-    set(Op::AddInt, kFoldAddInt);
-    set(Op::SubInt, kFoldSubInt);
-    set(Op::MulInt, kFoldMulInt);
-    set(Op::AndInt, kFoldAndInt);
-    set(Op::LtInt, kFoldLtInt);
-    set(Op::LeInt, kFoldLeInt);
-    set(Op::GtInt, kFoldGtInt);
-    set(Op::GeInt, kFoldGeInt);
-    set(Op::EqInt, kFoldEqInt);
-    set(Op::NeInt, kFoldNeInt);
-    set(Op::AddSetInt, kFoldAddSetInt);
-    set(Op::AddSetIntDrop, kFoldAddSetInt);
-    set(Op::SubSetInt, kFoldSubSetInt);
-    set(Op::SubSetIntDrop, kFoldSubSetInt);
-    set(Op::AddFloat, kFoldAddFloat);
-    set(Op::SubFloat, kFoldSubFloat);
-    set(Op::MulFloat, kFoldMulFloat);
-    set(Op::DivFloat, kFoldDivFloat);
-    return t;
-}
-constexpr FoldTable kFolds = makeFoldTable();
+// What a literal push is folded into: the instruction after it, by opcode,
+// and the label of the folded handler.
+#define QUORIL_INT_FOLDS(X) \
+    X(AddInt, foldAddInt) X(SubInt, foldSubInt) X(MulInt, foldMulInt) X(AndInt, foldAndInt) X(LtInt, foldLtInt) \
+        X(LeInt, foldLeInt) X(GtInt, foldGtInt) X(GeInt, foldGeInt) X(EqInt, foldEqInt) X(NeInt, foldNeInt) \
+            X(AddSetInt, foldAddSetInt) X(AddSetIntDrop, foldAddSetInt) X(SubSetInt, foldSubSetInt) \
+                X(SubSetIntDrop, foldSubSetInt)
+#define QUORIL_FLOAT_FOLDS(X) \
+    X(AddFloat, foldAddFloat) X(SubFloat, foldSubFloat) X(MulFloat, foldMulFloat) X(DivFloat, foldDivFloat)
 
-// The fold for the instruction at `next` (an opcode word).
-inline Fold foldFor(uint16_t next)
+#if QUORIL_THREADED_DISPATCH
+struct FoldEntry {
+    Op op;
+    const void* handler;
+};
+
+// `plain` for every opcode but the listed ones.
+DispatchTable makeFoldTable(std::initializer_list<FoldEntry> folds, const void* plain)
 {
-    unsigned index = static_cast<unsigned>(next) - kFirstOpcode;
-    return index < kDispatchSize ? static_cast<Fold>(kFolds.fold[index]) : kFoldNone;
+    DispatchTable table;
+    table.fill(plain);
+    for (const FoldEntry& e : folds)
+        table[static_cast<unsigned>(e.op) - kFirstOpcode] = e.handler;
+    return table;
 }
+#endif
 
 // An eternal or global variable by its slot hint alone: the entry when the
 // hint is a valid index holding the hash, else nullptr (then the lookup
@@ -449,6 +428,10 @@ void Interpreter::execute(ScriptThread& t)
     };
     // Built once from the opcode list; never changes afterwards.
     static const DispatchTable kDispatch = makeDispatchTable(kHandlers, &&undefinedOpcode);
+#define QUORIL_FOLD_ENTRY(op, label) {Op::op, &&label},
+    static const DispatchTable kIntFolds = makeFoldTable({QUORIL_INT_FOLDS(QUORIL_FOLD_ENTRY)}, &&pushIntPlain);
+    static const DispatchTable kFloatFolds = makeFoldTable({QUORIL_FLOAT_FOLDS(QUORIL_FOLD_ENTRY)}, &&pushFloatPlain);
+#undef QUORIL_FOLD_ENTRY
 #endif
 
 #define SET_RANGE() \
@@ -526,14 +509,13 @@ void Interpreter::execute(ScriptThread& t)
         } \
     } while (0)
 // The frame's stack record at the slot operand at `slotAt`, when it lies in
-// [stack, end); otherwise a jump to `fail`. `end` is never below `stack`
-// here (every instruction starts with the stack above its bottom).
+// [stack, end); otherwise a jump to `fail`.
 #define STACK_SLOT(v, slotAt, end, fail) \
     ScriptValue* v = reinterpret_cast<ScriptValue*>( \
         reinterpret_cast<uintptr_t>(bp) + \
         static_cast<uintptr_t>(static_cast<intptr_t>(loadInt16LE(slotAt)) * intptr_t(sizeof(ScriptValue)))); \
-    if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(v) - reinterpret_cast<uintptr_t>(stack) >= \
-            reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(stack))) \
+    if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(v) < reinterpret_cast<uintptr_t>(stack) || \
+            reinterpret_cast<uintptr_t>(v) >= reinterpret_cast<uintptr_t>(end))) \
         goto fail
 // Variable-length operands must end inside the code.
 #define NEED(n) (static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(pc) + (n) - codeBegin) <= (codeEnd - codeBegin))
@@ -548,9 +530,8 @@ void Interpreter::execute(ScriptThread& t)
 #define HANDLER(name) L_##name:
 #define DISPATCH() \
     do { \
-        op = loadUint16LE(pc); \
+        unsigned index_ = static_cast<unsigned>(loadUint16LE(pc)) - kFirstOpcode; \
         pc += 2; \
-        unsigned index_ = static_cast<unsigned>(op) - kFirstOpcode; \
         if (QUORIL_UNLIKELY(index_ >= kDispatchSize)) \
             goto undefinedOpcode; \
         goto* kDispatch[index_]; \
@@ -574,6 +555,32 @@ void Interpreter::execute(ScriptThread& t)
 #define CASE(name) \
     case Op::name: \
         HANDLER(name)
+// The threaded dispatch does not keep the opcode: handlers that look at it
+// read it again, right at their start (pc is just past it).
+#define OPCODE() (op = loadUint16LE(pc - 2))
+// From a literal push to the handler folding it into the next instruction
+// (the opcode at pc + 4), or on to the push alone.
+#if QUORIL_THREADED_DISPATCH
+#define FOLD_INTO_NEXT(folds, table, plain) \
+    do { \
+        unsigned index_ = static_cast<unsigned>(loadUint16LE(pc + 4)) - kFirstOpcode; \
+        if (QUORIL_LIKELY(index_ < kDispatchSize)) \
+            goto* table[index_]; \
+        goto plain; \
+    } while (0)
+#else
+#define QUORIL_FOLD_CASE(op, label) \
+    case Op::op: \
+        goto label;
+#define FOLD_INTO_NEXT(folds, table, plain) \
+    do { \
+        switch (static_cast<Op>(loadUint16LE(pc + 4))) { \
+            folds(QUORIL_FOLD_CASE) \
+        default: \
+            goto plain; \
+        } \
+    } while (0)
+#endif
 // The end of a handler that moved pc anywhere (a jump): the whole range
 // check of the loop's top, then the next instruction.
 #define JUMP_NEXT() \
@@ -804,125 +811,122 @@ void Interpreter::execute(ScriptThread& t)
             NEXT();
 
         // ---- literals and loads ------------------------------------------
-        CASE(PushInt) {
+        CASE(PushInt)
             // "push.i K" is mostly the right operand of the next instruction.
             // When that is an integer operator, a comparison (with its jump)
             // or an add or subtract assignment that its fast path would take,
-            // both run here. The results and the records left on the stack
-            // are the same (K is written where the push puts it); one
-            // dispatch and a trip through the stack are saved.
-            const int32_t k = loadInt32LE(pc);
-            if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc + 4) < codeEnd && sp + 1 < limit)) {
-                ScriptValue& l = sp[-1];
-                const bool number = (l.type & 6) == 0;
-                const uint16_t next = loadUint16LE(pc + 4);
-                switch (foldFor(next)) {
-#define FOLD_INT(fold, expr) \
-    case fold: \
-        if (number) { \
-            storeInt(sp, k); \
-            const int32_t a = l.i, b = k; \
-            l.i = (expr); \
-            l.type = kTypeInt; \
-            pc += 6; \
-            NEXT_GREW(); \
-        } \
-        break;
-#define FOLD_COMPARE(fold, expr) \
-    case fold: \
-        if (number) { \
-            storeInt(sp, k); \
-            const int32_t a = l.i, b = k; \
-            const int32_t c = (expr); \
-            l.i = c; \
-            l.type = kTypeInt; \
-            pc += 6; \
-            FUSED_BRANCH(c); \
-            NEXT_GREW(); \
-        } \
-        break;
-                    FOLD_INT(kFoldAddInt, wrapAdd(a, b))
-                    FOLD_INT(kFoldSubInt, wrapSub(a, b))
-                    FOLD_INT(kFoldMulInt, wrapMul(a, b))
-                    FOLD_INT(kFoldAndInt, a & b)
-                    FOLD_COMPARE(kFoldLtInt, a < b ? 1 : 0)
-                    FOLD_COMPARE(kFoldLeInt, a <= b ? 1 : 0)
-                    FOLD_COMPARE(kFoldGtInt, a > b ? 1 : 0)
-                    FOLD_COMPARE(kFoldGeInt, a >= b ? -1 : 0)
-                    FOLD_COMPARE(kFoldEqInt, a == b ? 1 : 0)
-                    FOLD_COMPARE(kFoldNeInt, a != b ? 1 : 0)
-#undef FOLD_INT
-#undef FOLD_COMPARE
-                case kFoldAddSetInt:
-                case kFoldSubSetInt: {
-                    // The assignment's variable, as its fast path finds it
-                    // once K is pushed (the variable lies below K).
-                    const uint8_t* q = pc + 6;
-                    const uint16_t flags = loadUint16LE(q);
-                    ScriptValue* var;
-                    if (flags == kFlagStack) {
-                        STACK_SLOT(v, q + 6, sp, pushIntPlain);
-                        var = v;
-                    } else if ((flags & ~kFlagGlobal) == 0) {
-                        var = hintedVariable(flags ? globals : eternals, loadUint32LE(q + 2), loadInt16LE(q + 6));
-                        if (!var)
-                            break;
-                    } else {
-                        break;
-                    }
-                    if (QUORIL_LIKELY(var->type == kTypeInt)) {
-                        const int32_t r = foldFor(next) == kFoldAddSetInt ? wrapAdd(var->i, k) : wrapSub(var->i, k);
-                        var->i = r;
-                        storeInt(sp, r);
-                        if (next < 0x210)
-                            ++sp; // the result stays (there is room: sp + 1 < limit)
-                        pc += 14;
-                        NEXT_GREW();
-                    }
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
+            // both run in one of the folded handlers below. The results and
+            // the records left on the stack are the same (K is written where
+            // the push puts it); a dispatch and a trip through the stack are
+            // saved.
+            if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc + 4) < codeEnd && sp + 1 < limit))
+                FOLD_INTO_NEXT(QUORIL_INT_FOLDS, kIntFolds, pushIntPlain);
         pushIntPlain:
-            storeInt(sp, k);
+            storeInt(sp, loadInt32LE(pc));
             ++sp;
             GROW();
             pc += 4;
             NEXT_GREW();
-        }
-        CASE(PushFloat) {
+        CASE(PushFloat)
             // As push.i: "push.f K" folded into the float operator after it
             // when both operands are floats (that operator's fast path).
-            const float k = base::loadFloatLE(pc);
-            if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc + 4) < codeEnd && sp + 1 < limit &&
-                    sp[-1].type == kTypeFloat)) {
-                ScriptValue& l = sp[-1];
-                switch (foldFor(loadUint16LE(pc + 4))) {
-#define FOLD_FLOAT(fold, expr) \
-    case fold: { \
-        storeFloat(sp, k); \
-        const float a = l.f, b = k; \
+            if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc + 4) < codeEnd && sp + 1 < limit))
+                FOLD_INTO_NEXT(QUORIL_FLOAT_FOLDS, kFloatFolds, pushFloatPlain);
+        pushFloatPlain:
+            storeFloat(sp, base::loadFloatLE(pc));
+            ++sp;
+            GROW();
+            pc += 4;
+            NEXT_GREW();
+
+        // ---- folded literal pushes: pc is at the literal, the next
+        // instruction's opcode at pc + 4, and there is room for the literal.
+#define FOLD_INT(label, expr) \
+    label: { \
+        ScriptValue& l = sp[-1]; \
+        if (QUORIL_UNLIKELY((l.type & 6) != 0)) \
+            goto pushIntPlain; \
+        const int32_t a = l.i, b = loadInt32LE(pc); \
+        storeInt(sp, b); \
+        l.i = (expr); \
+        l.type = kTypeInt; \
+        pc += 6; \
+        NEXT_GREW(); \
+    }
+#define FOLD_COMPARE(label, expr) \
+    label: { \
+        ScriptValue& l = sp[-1]; \
+        if (QUORIL_UNLIKELY((l.type & 6) != 0)) \
+            goto pushIntPlain; \
+        const int32_t a = l.i, b = loadInt32LE(pc); \
+        storeInt(sp, b); \
+        const int32_t c = (expr); \
+        l.i = c; \
+        l.type = kTypeInt; \
+        pc += 6; \
+        FUSED_BRANCH(c); \
+        NEXT_GREW(); \
+    }
+        FOLD_INT(foldAddInt, wrapAdd(a, b))
+        FOLD_INT(foldSubInt, wrapSub(a, b))
+        FOLD_INT(foldMulInt, wrapMul(a, b))
+        FOLD_INT(foldAndInt, a & b)
+        FOLD_COMPARE(foldLtInt, a < b ? 1 : 0)
+        FOLD_COMPARE(foldLeInt, a <= b ? 1 : 0)
+        FOLD_COMPARE(foldGtInt, a > b ? 1 : 0)
+        FOLD_COMPARE(foldGeInt, a >= b ? -1 : 0)
+        FOLD_COMPARE(foldEqInt, a == b ? 1 : 0)
+        FOLD_COMPARE(foldNeInt, a != b ? 1 : 0)
+#undef FOLD_INT
+#undef FOLD_COMPARE
+// The assignment's variable, as its fast path finds it once K is pushed
+// (the variable lies below K); the result is K's record, dropped or kept.
+#define FOLD_SET_INT(label, expr) \
+    label: { \
+        const uint8_t* q = pc + 6; \
+        const uint16_t flags = loadUint16LE(q); \
+        ScriptValue* var; \
+        if (flags == kFlagStack) { \
+            STACK_SLOT(v, q + 6, sp, pushIntPlain); \
+            var = v; \
+        } else if ((flags & ~kFlagGlobal) == 0) { \
+            var = hintedVariable(flags ? globals : eternals, loadUint32LE(q + 2), loadInt16LE(q + 6)); \
+            if (!var) \
+                goto pushIntPlain; \
+        } else { \
+            goto pushIntPlain; \
+        } \
+        if (QUORIL_UNLIKELY(var->type != kTypeInt)) \
+            goto pushIntPlain; \
+        const int32_t a = var->i, b = loadInt32LE(pc); \
+        const int32_t r = (expr); \
+        var->i = r; \
+        storeInt(sp, r); \
+        if (loadUint16LE(pc + 4) < 0x210) \
+            ++sp; /* the result stays (there is room) */ \
+        pc += 14; \
+        NEXT_GREW(); \
+    }
+        FOLD_SET_INT(foldAddSetInt, wrapAdd(a, b))
+        FOLD_SET_INT(foldSubSetInt, wrapSub(a, b))
+#undef FOLD_SET_INT
+#define FOLD_FLOAT(label, expr) \
+    label: { \
+        ScriptValue& l = sp[-1]; \
+        if (QUORIL_UNLIKELY(l.type != kTypeFloat)) \
+            goto pushFloatPlain; \
+        const float a = l.f, b = base::loadFloatLE(pc); \
+        storeFloat(sp, b); \
         l.f = (expr); \
         pc += 6; \
         NEXT_GREW(); \
     }
-                    FOLD_FLOAT(kFoldAddFloat, a + b)
-                    FOLD_FLOAT(kFoldSubFloat, a - b)
-                    FOLD_FLOAT(kFoldMulFloat, a * b)
-                    FOLD_FLOAT(kFoldDivFloat, divFloat(a, b))
+        FOLD_FLOAT(foldAddFloat, a + b)
+        FOLD_FLOAT(foldSubFloat, a - b)
+        FOLD_FLOAT(foldMulFloat, a * b)
+        FOLD_FLOAT(foldDivFloat, divFloat(a, b))
 #undef FOLD_FLOAT
-                default:
-                    break;
-                }
-            }
-            storeFloat(sp, k);
-            ++sp;
-            GROW();
-            pc += 4;
-            NEXT_GREW();
-        }
+
         CASE(PushString) {
             uint16_t n = loadUint16LE(pc);
             pc += 2;
@@ -947,17 +951,25 @@ void Interpreter::execute(ScriptThread& t)
             // float load takes an integer's bits as they are). Everything
             // else, and every case with a report, takes the general path.
             const uint16_t flags = loadUint16LE(pc);
-            if (QUORIL_LIKELY((flags & ~kFlagFloat) == kFlagStack)) {
+            if (QUORIL_LIKELY(flags == kFlagStack)) {
                 STACK_SLOT(v, pc + 6, sp, loadGeneral);
-                const uint8_t type = static_cast<uint8_t>(VarFlags::valueType(flags));
-                if (QUORIL_LIKELY(v->type <= type)) {
-                    storeNumber(sp, type, static_cast<uint32_t>(v->i));
-                    ++sp;
-                    GROW();
-                    pc += 8;
-                    NEXT_GREW();
-                }
-                goto loadGeneral;
+                if (QUORIL_UNLIKELY(v->type != kTypeInt))
+                    goto loadGeneral;
+                storeInt(sp, v->i);
+                ++sp;
+                GROW();
+                pc += 8;
+                NEXT_GREW();
+            }
+            if (flags == (kFlagStack | kFlagFloat)) {
+                STACK_SLOT(v, pc + 6, sp, loadGeneral);
+                if (QUORIL_UNLIKELY(v->type > kTypeFloat))
+                    goto loadGeneral;
+                storeNumber(sp, kTypeFloat, static_cast<uint32_t>(v->i));
+                ++sp;
+                GROW();
+                pc += 8;
+                NEXT_GREW();
             }
             {
                 ScriptValue* v = nullptr;
@@ -990,6 +1002,7 @@ void Interpreter::execute(ScriptThread& t)
         loadGeneral:
             [[fallthrough]];
         CASE(LoadElement) {
+            OPCODE();
             uint16_t flags = loadUint16LE(pc);
             uint32_t hash = loadUint32LE(pc + 2);
             uint8_t* slot = const_cast<uint8_t*>(pc + 6);
@@ -1185,6 +1198,7 @@ void Interpreter::execute(ScriptThread& t)
 #define INT_ASSIGN(name, newValue, result) \
     CASE(name) \
     CASE(name##Drop) { \
+        OPCODE(); \
         ASSIGN_VARIABLE(); \
         if (QUORIL_LIKELY(var->type == kTypeInt && top.type == kTypeInt)) { \
             int32_t a = var->i, b = top.i; \
@@ -1214,6 +1228,7 @@ void Interpreter::execute(ScriptThread& t)
 #define NUMBER_SET(name, valueType) \
     CASE(name) \
     CASE(name##Drop) { \
+        OPCODE(); \
         ASSIGN_VARIABLE(); \
         if (QUORIL_LIKELY(!isObjectType(var->type) && top.type == (valueType))) { \
             uint32_t h = var->hash; \
@@ -1246,6 +1261,7 @@ void Interpreter::execute(ScriptThread& t)
 #undef ASSIGN_CASE
         assignGeneral:
             {
+                OPCODE();
                 const bool drop = op >= 0x210;
                 const uint16_t base = drop ? op - 0x60 : op;
                 uint16_t flags = loadUint16LE(pc);
@@ -1421,6 +1437,7 @@ void Interpreter::execute(ScriptThread& t)
             ELEMENT_CASES(ELEMENT_CASE)
 #undef ELEMENT_CASE
             {
+                OPCODE();
                 const bool drop = op >= 0x2D0;
                 const Op base = static_cast<Op>(drop ? op - 0x60 : op);
                 uint16_t flags = loadUint16LE(pc);
@@ -1558,6 +1575,7 @@ void Interpreter::execute(ScriptThread& t)
         // ---- calls and returns -------------------------------------------
         CASE(Call)
         CASE(CallDrop) {
+            OPCODE();
             uint32_t hash = loadUint32LE(pc);
             uint8_t* cache = const_cast<uint8_t*>(pc + 4);
             int argc = loadUint16LE(pc + 8);
@@ -1660,6 +1678,7 @@ void Interpreter::execute(ScriptThread& t)
         }
         CASE(Locals)
         CASE(Params) {
+            OPCODE();
             uint16_t n = loadUint16LE(pc);
             pc += 2;
             if (!NEED(n)) {
@@ -1710,6 +1729,8 @@ void Interpreter::execute(ScriptThread& t)
         }
         HANDLER(Syscall)
         HANDLER(SyscallDrop)
+            OPCODE();
+            [[fallthrough]];
         case Op::Syscall:
         case Op::SyscallDrop: {
             uint32_t hash = loadUint32LE(pc);
@@ -1790,6 +1811,7 @@ void Interpreter::execute(ScriptThread& t)
             NEXT_GREW();
         CASE(JumpIfTrue)
         CASE(JumpIfFalse) {
+            OPCODE();
             bool truth = isTrue(sp[-1]);
             --sp;
             release(*sp);
@@ -1820,6 +1842,7 @@ void Interpreter::execute(ScriptThread& t)
         CASE(CaseGt)
         CASE(CaseGe)
         CASE(CaseLe) {
+            OPCODE();
             int32_t off = loadInt32LE(pc);
             pc += 4;
             SAVE();
@@ -1885,6 +1908,7 @@ void Interpreter::execute(ScriptThread& t)
         CASE(OnLeft)
         CASE(OnMiddle)
         CASE(OnRight) {
+            OPCODE();
             const uint8_t* target = offsetBy(pc + 4, loadInt32LE(pc));
             pc += 4;
             const uint8_t** handler;
@@ -2016,10 +2040,11 @@ void Interpreter::execute(ScriptThread& t)
             continue;
         }
         default:
-            break;
+            goto undefinedOpcode;
         }
         // Not an instruction of the set: report it and go on with the next word.
     undefinedOpcode:
+        OPCODE();
         REPORT(msg::undefinedOpcode(), {int64_t(op)});
     }
 #undef SAVE
@@ -2039,7 +2064,9 @@ void Interpreter::execute(ScriptThread& t)
 #undef NEXT_GREW
 #undef DISPATCH
 #undef CASE
+#undef OPCODE
 #undef JUMP_NEXT
+#undef FOLD_INTO_NEXT
 #undef FUSED_BRANCH
 }
 
