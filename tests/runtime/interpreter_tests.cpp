@@ -302,6 +302,8 @@ TEST_F(InterpreterTest, DamagedCodeNeverRunsOutsideItsObject)
         {"local slot far outside", "load.i _x:3000\nput.i @r@GLOBAL"},
         {"system call with more arguments than values", "sys 0x959B0A16 60000"},
         {"call with more arguments than values", "call.drop $main@GLOBAL 500"},
+        {"a comparison's branch cut off at the end", "push.i 1\npush.i 2\nlt.i\n.u16 0x082E\n.byte 0"},
+        {"a literal's operator cut off at the end", "push.i 1\npush.i 2\n.byte 0x18"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,5 +313,74 @@ TEST_F(InterpreterTest, DamagedCodeNeverRunsOutsideItsObject)
         addObject("bad", source);
         EXPECT_EQ(run("bad"), runtime::kRunStop);
         EXPECT_FALSE(boxes().empty()) << "damage is reported";
+    }
+}
+
+// A literal push runs folded into the instruction after it, and a
+// comparison together with its branch; a no-op in between keeps each
+// instruction on its own. Both forms must leave the same records and
+// reports for every kind of left operand. put.s stores any record as it is.
+TEST_F(InterpreterTest, FoldedAndSeparateInstructionsAgree)
+{
+    const std::string lefts[] = {"push.i 7", "push.i -2147483648", "push.f 2.5", "push.f -0.0", "push.s \"ab\""};
+    const std::string literals[] = {"push.i 3", "push.i 0", "push.i -1", "push.f 0.5", "push.f 0.0"};
+    const std::string operators[] = {"add.i", "sub.i", "mul.i", "and", "lt.i", "le.i", "gt.i", "ge.i", "eq.i", "ne.i",
+        "add.f", "sub.f", "mul.f", "div.f"};
+    struct Outcome {
+        int type;
+        int32_t bits;
+        int32_t branch;
+        size_t boxes;
+    };
+    auto outcome = [&](const std::string& body) {
+        rt().releaseAll();
+        host().dialogs().clearShown();
+        runSource(program(body), "case");
+        const runtime::ScriptValue* r = global("@r@GLOBAL");
+        const runtime::ScriptValue* b = global("@b@GLOBAL");
+        return Outcome {r ? r->type : -1, r ? r->i : 0, b ? b->i : 0, boxes().size()};
+    };
+    for (const auto& left : lefts) {
+        for (const auto& literal : literals) {
+            for (const auto& op : operators) {
+                SCOPED_TRACE(left + " / " + literal + " / " + op);
+                // The value, then the same comparison or value as a branch.
+                auto body = [&](const char* gap) {
+                    return left + "\n" + literal + "\n" + gap + op + "\nput.s @r@GLOBAL\n" + left + "\n" + literal + "\n" +
+                        gap + op + "\n" + gap + "jf no\npush.i 1\nput.i @b@GLOBAL\njmp out\nno:\npush.i 2\nput.i @b@GLOBAL\nout:";
+                };
+                Outcome folded = outcome(body(""));
+                Outcome separate = outcome(body("nop.191\n"));
+                EXPECT_EQ(folded.type, separate.type);
+                EXPECT_EQ(folded.bits, separate.bits);
+                EXPECT_EQ(folded.branch, separate.branch);
+                EXPECT_EQ(folded.boxes, separate.boxes);
+            }
+        }
+    }
+    // Add and subtract assignments of a literal, to a local and to a global,
+    // dropping or keeping the result.
+    for (const auto& left : lefts) {
+        for (const char* op : {"add", "sub"}) {
+            for (const char* form : {"put", "set"}) {
+                SCOPED_TRACE(left + " / " + op + " / " + form);
+                auto body = [&](const char* gap) {
+                    std::string keep = std::string(form) == "set" ? "put.s @b@GLOBAL\n" : "";
+                    return "locals int\n" + left + "\nput.s _v:0\npush.i 5\n" + gap + form + "." + op + ".i _v:0\n" + keep +
+                        "load.i _v:0\nput.s @r@GLOBAL\n" + left + "\nput.s @g@GLOBAL\npush.i -5\n" + gap + form + "." + op +
+                        ".i @g@GLOBAL\n" + keep;
+                };
+                Outcome folded = outcome(body(""));
+                const runtime::ScriptValue* g = global("@g@GLOBAL");
+                int32_t foldedGlobal = g ? g->i : 0;
+                Outcome separate = outcome(body("nop.191\n"));
+                g = global("@g@GLOBAL");
+                EXPECT_EQ(folded.type, separate.type);
+                EXPECT_EQ(folded.bits, separate.bits);
+                EXPECT_EQ(folded.branch, separate.branch);
+                EXPECT_EQ(foldedGlobal, g ? g->i : 0);
+                EXPECT_EQ(folded.boxes, separate.boxes);
+            }
+        }
     }
 }
