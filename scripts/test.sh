@@ -13,7 +13,7 @@ ctest --test-dir build/release -j"$jobs" --output-on-failure
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORIL_FUZZ=ON -DQUORIL_TESTS=OFF
-cmake --build build/fuzz -j"$jobs"
+cmake --build build/fuzz -j"$jobs" --target fuzzers
 scripts/run-fuzzers.sh build/fuzz "${QUORIL_FUZZ_SECONDS:-15}"
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIL_SANITIZE=ON -DQUORIL_BENCH=OFF
