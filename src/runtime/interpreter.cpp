@@ -558,6 +558,18 @@ void Interpreter::execute(ScriptThread& t)
 // The threaded dispatch does not keep the opcode: handlers that look at it
 // read it again, right at their start (pc is just past it).
 #define OPCODE() (op = loadUint16LE(pc - 2))
+// After a load: a literal push next (an operand for the operator after it)
+// goes straight to its handler, which folds it; the checks are the ones the
+// dispatch makes (the load popped nothing).
+#define LITERAL_NEXT(push, label) \
+    do { \
+        if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc) < codeEnd) && \
+            loadUint16LE(pc) == static_cast<uint16_t>(Op::push)) { \
+            pc += 2; \
+            goto label; \
+        } \
+        NEXT_GREW(); \
+    } while (0)
 // From a literal push to the handler folding it into the next instruction
 // (the opcode at pc + 4), or on to the push alone.
 #if QUORIL_THREADED_DISPATCH
@@ -812,6 +824,7 @@ void Interpreter::execute(ScriptThread& t)
 
         // ---- literals and loads ------------------------------------------
         CASE(PushInt)
+        pushInt:
             // "push.i K" is mostly the right operand of the next instruction.
             // When that is an integer operator, a comparison (with its jump)
             // or an add or subtract assignment that its fast path would take,
@@ -828,6 +841,7 @@ void Interpreter::execute(ScriptThread& t)
             pc += 4;
             NEXT_GREW();
         CASE(PushFloat)
+        pushFloat:
             // As push.i: "push.f K" folded into the float operator after it
             // when both operands are floats (that operator's fast path).
             if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc + 4) < codeEnd && sp + 1 < limit))
@@ -959,7 +973,7 @@ void Interpreter::execute(ScriptThread& t)
                 ++sp;
                 GROW();
                 pc += 8;
-                NEXT_GREW();
+                LITERAL_NEXT(PushInt, pushInt);
             }
             if (flags == (kFlagStack | kFlagFloat)) {
                 STACK_SLOT(v, pc + 6, sp, loadGeneral);
@@ -969,7 +983,7 @@ void Interpreter::execute(ScriptThread& t)
                 ++sp;
                 GROW();
                 pc += 8;
-                NEXT_GREW();
+                LITERAL_NEXT(PushFloat, pushFloat);
             }
             {
                 ScriptValue* v = nullptr;
@@ -2067,6 +2081,7 @@ void Interpreter::execute(ScriptThread& t)
 #undef OPCODE
 #undef JUMP_NEXT
 #undef FOLD_INTO_NEXT
+#undef LITERAL_NEXT
 #undef FUSED_BRANCH
 }
 
