@@ -47,15 +47,15 @@ std::string formatMessage(std::string_view format, std::span<const FormatArg> ar
             out.push_back('%');
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
-            spec.push_back(format[i++]);
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9' && spec.size() < 12)
-            spec.push_back(format[i++]);
+            conversion.push_back(format[i++]);
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9' && conversion.size() < 12)
+            conversion.push_back(format[i++]);
         if (i < format.size() && format[i] == '.') {
-            spec.push_back(format[i++]);
-            while (i < format.size() && format[i] >= '0' && format[i] <= '9' && spec.size() < 20)
-                spec.push_back(format[i++]);
+            conversion.push_back(format[i++]);
+            while (i < format.size() && format[i] >= '0' && format[i] <= '9' && conversion.size() < 20)
+                conversion.push_back(format[i++]);
         }
         while (i < format.size() && (format[i] == 'l' || format[i] == 'h'))
             ++i; // length modifiers carry no meaning with typed arguments
@@ -70,8 +70,8 @@ std::string formatMessage(std::string_view format, std::span<const FormatArg> ar
         case 'd':
         case 'i':
             a = take();
-            spec += "lld";
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(asInteger(a)));
+            conversion += "lld";
+            std::snprintf(buffer, sizeof buffer, conversion.c_str(), static_cast<long long>(asInteger(a)));
             out += buffer;
             break;
         case 'u':
@@ -79,12 +79,12 @@ std::string formatMessage(std::string_view format, std::span<const FormatArg> ar
         case 'X':
         case 'o': {
             a = take();
-            spec += "ll";
-            spec.push_back(conv);
+            conversion += "ll";
+            conversion.push_back(conv);
             // 32-bit engine values print as unsigned 32-bit, as a C int would.
             int64_t v = asInteger(a);
             unsigned long long u = (v < 0 && v >= INT32_MIN) ? static_cast<uint32_t>(v) : static_cast<unsigned long long>(v);
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), u);
+            std::snprintf(buffer, sizeof buffer, conversion.c_str(), u);
             out += buffer;
             break;
         }
@@ -99,8 +99,8 @@ std::string formatMessage(std::string_view format, std::span<const FormatArg> ar
         case 'g':
         case 'G':
             a = take();
-            spec.push_back(conv);
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), asDouble(a));
+            conversion.push_back(conv);
+            std::snprintf(buffer, sizeof buffer, conversion.c_str(), asDouble(a));
             out += buffer;
             break;
         case 's': {
@@ -111,14 +111,14 @@ std::string formatMessage(std::string_view format, std::span<const FormatArg> ar
                 // Width and precision for texts are applied by hand.
                 size_t precision = std::string::npos;
                 size_t width = 0;
-                bool left = spec.find('-') != std::string::npos;
-                size_t dot = spec.find('.');
-                std::string widthText = spec.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
+                bool left = conversion.find('-') != std::string::npos;
+                size_t dot = conversion.find('.');
+                std::string widthText = conversion.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
                 for (char w : widthText)
                     if (w >= '0' && w <= '9')
                         width = width * 10 + (w - '0');
                 if (dot != std::string::npos)
-                    precision = std::strtoul(spec.c_str() + dot + 1, nullptr, 10);
+                    precision = std::strtoul(conversion.c_str() + dot + 1, nullptr, 10);
                 std::string_view text = s->substr(0, precision);
                 if (!left && text.size() < width)
                     out.append(width - text.size(), ' ');
