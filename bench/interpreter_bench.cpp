@@ -15,6 +15,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -418,6 +420,44 @@ private:
     std::map<std::string, double> m_ms;
 };
 
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The ratio as printed: the two sides run in turns, one run each, so both
+// see the same state of a machine shared with other work; the median of
+// the pairs' ratios is robust against a busy moment on either side.
+struct Paired {
+    double ours = 0;
+    double lua = 0;
+    double ratio = 0;
+};
+
+Paired paired(OurSide& ours, LuaSide& lua, const Program& p, int pairs)
+{
+    std::vector<double> a, b, r;
+    for (int i = 0; i < pairs; ++i) {
+        double t0 = threadCpuMs();
+        ours.run(p);
+        double t1 = threadCpuMs();
+        lua.run(p);
+        double t2 = threadCpuMs();
+        a.push_back(t1 - t0);
+        b.push_back(t2 - t1);
+        r.push_back((t1 - t0) / (t2 - t1));
+    }
+    return {median(a), median(b), median(r)};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -474,18 +514,27 @@ int main(int argc, char** argv)
         })->Unit(benchmark::kMillisecond);
     }
 
-    benchmark::Initialize(&argc, argv);
+    int pairs = 15;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]).rfind("--pairs=", 0) == 0)
+            pairs = std::max(1, std::atoi(argv[i] + 8));
+        else
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-14s %10s %10s %7s\n", "case", "ours ms", "lua ms", "ratio");
+    std::printf("\n%-14s %10s %10s %7s   (median of %d runs in turns; CPU time)\n", "case", "ours ms", "lua ms",
+        "ratio", pairs);
     for (const Program* p : kPrograms) {
-        double a = reporter.ms(std::string(p->name) + "/ours");
-        double b = reporter.ms(std::string(p->name) + "/lua");
-        if (a == 0 || b == 0)
+        if (reporter.ms(std::string(p->name) + "/ours") == 0)
             continue; // filtered out
-        std::printf("%-14s %10.2f %10.2f %6.2fx\n", p->name, a, b, a / b);
+        Paired m = paired(ours, lua, *p, pairs);
+        std::printf("%-14s %10.2f %10.2f %6.2fx\n", p->name, m.ours, m.lua, m.ratio);
     }
     return 0;
 }
