@@ -138,6 +138,19 @@ DispatchTable makeFoldTable(std::initializer_list<FoldEntry> folds, const void* 
 }
 #endif
 
+// The stack record at the slot operand at `slotAt` relative to the frame
+// base, and whether it lies in [stack, end).
+inline ScriptValue* slotAddress(const ScriptValue* bp, const uint8_t* slotAt)
+{
+    return reinterpret_cast<ScriptValue*>(reinterpret_cast<uintptr_t>(bp) +
+        static_cast<uintptr_t>(static_cast<intptr_t>(loadInt16LE(slotAt)) * intptr_t(sizeof(ScriptValue))));
+}
+inline bool inStack(const ScriptValue* v, const ScriptValue* stack, const ScriptValue* end)
+{
+    return reinterpret_cast<uintptr_t>(v) >= reinterpret_cast<uintptr_t>(stack) &&
+        reinterpret_cast<uintptr_t>(v) < reinterpret_cast<uintptr_t>(end);
+}
+
 // An eternal or global variable by its slot hint alone: the entry when the
 // hint is a valid index holding the hash, else nullptr (then the lookup
 // searches and writes the hint back).
@@ -511,11 +524,8 @@ void Interpreter::execute(ScriptThread& t)
 // The frame's stack record at the slot operand at `slotAt`, when it lies in
 // [stack, end); otherwise a jump to `fail`.
 #define STACK_SLOT(v, slotAt, end, fail) \
-    ScriptValue* v = reinterpret_cast<ScriptValue*>( \
-        reinterpret_cast<uintptr_t>(bp) + \
-        static_cast<uintptr_t>(static_cast<intptr_t>(loadInt16LE(slotAt)) * intptr_t(sizeof(ScriptValue)))); \
-    if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(v) < reinterpret_cast<uintptr_t>(stack) || \
-            reinterpret_cast<uintptr_t>(v) >= reinterpret_cast<uintptr_t>(end))) \
+    ScriptValue* v = slotAddress(bp, slotAt); \
+    if (QUORIL_UNLIKELY(!inStack(v, stack, end))) \
         goto fail
 // Variable-length operands must end inside the code.
 #define NEED(n) (static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(pc) + (n) - codeBegin) <= (codeEnd - codeBegin))
@@ -569,6 +579,31 @@ void Interpreter::execute(ScriptThread& t)
             goto label; \
         } \
         NEXT_GREW(); \
+    } while (0)
+// After an instruction that left a number of `valueType` on top (and may have
+// popped): a plain assignment of it to a stack variable, dropping it, runs
+// here as that assignment's fast path would; a literal push goes straight
+// to its handler. The checks are the ones the dispatch would make.
+#define NUMBER_NEXT(setDrop, valueType, push, pushLabel) \
+    do { \
+        if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(pc) < codeEnd && sp > stack)) { \
+            const uint16_t next_ = loadUint16LE(pc); \
+            if (next_ == static_cast<uint16_t>(Op::setDrop)) { \
+                ScriptValue* var_ = slotAddress(bp, pc + 8); \
+                if (VarFlags::storageClass(loadUint16LE(pc + 2)) == kClassStack && inStack(var_, stack, sp - 1) && \
+                    !isObjectType(var_->type) && sp[-1].type == (valueType)) { \
+                    *var_ = sp[-1]; \
+                    var_->cls = kClassStack; \
+                    --sp; \
+                    pc += 10; \
+                    NEXT(); \
+                } \
+            } else if (next_ == static_cast<uint16_t>(Op::push)) { \
+                pc += 2; \
+                goto pushLabel; \
+            } \
+        } \
+        NEXT(); \
     } while (0)
 // From a literal push to the handler folding it into the next instruction
 // (the opcode at pc + 4), or on to the push alone.
@@ -650,7 +685,7 @@ void Interpreter::execute(ScriptThread& t)
         l.i = (expr); \
         l.type = kTypeInt; \
         --sp; \
-        NEXT(); \
+        NUMBER_NEXT(SetIntDrop, kTypeInt, PushInt, pushInt); \
     }
             INT_BINARY(MulInt, wrapMul(a, b))
             INT_BINARY(DivInt, divInt(a, b))
@@ -720,7 +755,7 @@ void Interpreter::execute(ScriptThread& t)
             float a = l.f, b = r.f; \
             l.f = (expr); \
             --sp; \
-            NEXT(); \
+            NUMBER_NEXT(SetFloatDrop, kTypeFloat, PushFloat, pushFloat); \
         } \
         float a = isObjectType(l.type) ? 0.0f : l.asFloat(); \
         float b = isObjectType(r.type) ? 0.0f : r.asFloat(); \
@@ -865,7 +900,7 @@ void Interpreter::execute(ScriptThread& t)
         l.i = (expr); \
         l.type = kTypeInt; \
         pc += 6; \
-        NEXT_GREW(); \
+        NUMBER_NEXT(SetIntDrop, kTypeInt, PushInt, pushInt); \
     }
 #define FOLD_COMPARE(label, expr) \
     label: { \
@@ -933,7 +968,7 @@ void Interpreter::execute(ScriptThread& t)
         storeFloat(sp, b); \
         l.f = (expr); \
         pc += 6; \
-        NEXT_GREW(); \
+        NUMBER_NEXT(SetFloatDrop, kTypeFloat, PushFloat, pushFloat); \
     }
         FOLD_FLOAT(foldAddFloat, a + b)
         FOLD_FLOAT(foldSubFloat, a - b)
@@ -2082,6 +2117,7 @@ void Interpreter::execute(ScriptThread& t)
 #undef JUMP_NEXT
 #undef FOLD_INTO_NEXT
 #undef LITERAL_NEXT
+#undef NUMBER_NEXT
 #undef FUSED_BRANCH
 }
 

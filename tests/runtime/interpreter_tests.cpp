@@ -330,6 +330,8 @@ TEST_F(InterpreterTest, FoldedAndSeparateInstructionsAgree)
         int type;
         int32_t bits;
         int32_t branch;
+        int storedType;
+        int32_t storedBits;
         size_t boxes;
     };
     auto outcome = [&](const std::string& body) {
@@ -338,22 +340,29 @@ TEST_F(InterpreterTest, FoldedAndSeparateInstructionsAgree)
         runSource(program(body), "case");
         const runtime::ScriptValue* r = global("@r@GLOBAL");
         const runtime::ScriptValue* b = global("@b@GLOBAL");
-        return Outcome {r ? r->type : -1, r ? r->i : 0, b ? b->i : 0, boxes().size()};
+        const runtime::ScriptValue* q = global("@q@GLOBAL");
+        return Outcome {r ? r->type : -1, r ? r->i : 0, b ? b->i : 0, q ? q->type : -1, q ? q->i : 0, boxes().size()};
     };
     for (const auto& left : lefts) {
         for (const auto& literal : literals) {
             for (const auto& op : operators) {
                 SCOPED_TRACE(left + " / " + literal + " / " + op);
-                // The value, then the same comparison or value as a branch.
+                // The value; the value assigned to a local of its type (and
+                // read back); the same comparison or value as a branch.
+                const std::string type = op.back() == 'f' ? "f" : "i";
                 auto body = [&](const char* gap) {
-                    return left + "\n" + literal + "\n" + gap + op + "\nput.s @r@GLOBAL\n" + left + "\n" + literal + "\n" +
-                        gap + op + "\n" + gap + "jf no\npush.i 1\nput.i @b@GLOBAL\njmp out\nno:\npush.i 2\nput.i @b@GLOBAL\nout:";
+                    return "locals int\n" + left + "\n" + literal + "\n" + gap + op + "\nput.s @r@GLOBAL\n" + left + "\n" +
+                        literal + "\n" + gap + op + "\n" + gap + "put." + type + " _l:0\nload." + type +
+                        " _l:0\nput.s @q@GLOBAL\n" + left + "\n" + literal + "\n" + gap + op + "\n" + gap +
+                        "jf no\npush.i 1\nput.i @b@GLOBAL\njmp out\nno:\npush.i 2\nput.i @b@GLOBAL\nout:";
                 };
                 Outcome folded = outcome(body(""));
                 Outcome separate = outcome(body("nop.191\n"));
                 EXPECT_EQ(folded.type, separate.type);
                 EXPECT_EQ(folded.bits, separate.bits);
                 EXPECT_EQ(folded.branch, separate.branch);
+                EXPECT_EQ(folded.storedType, separate.storedType);
+                EXPECT_EQ(folded.storedBits, separate.storedBits);
                 EXPECT_EQ(folded.boxes, separate.boxes);
             }
         }
