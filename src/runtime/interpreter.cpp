@@ -1,6 +1,7 @@
-// The instruction loop. Hot state (position, stack pointers, code range) lives
-// in locals; it is written back to the frame before anything that may look at
-// the frame (system calls, reports, calls) and read again afterwards.
+// The instruction loop: threaded dispatch over the handlers. Hot state
+// (position, stack pointers, code range) lives in locals; it is written back
+// to the frame before anything that may look at the frame (system calls,
+// reports, hooks) and read again afterwards.
 #include "runtime/interpreter.h"
 
 #include "base/byte_reader.h"
@@ -989,6 +990,32 @@ void Interpreter::execute(ScriptThread& t)
             std::string_view text(reinterpret_cast<const char*>(pc), n);
             if (!text.empty() && text.back() == '\0')
                 text.remove_suffix(1);
+            // Text appended at once (by put.add.s to a stack variable, or by
+            // add.s) goes straight into the new string: no string of its own
+            // is made, copied from and freed.
+            const uint8_t* next = pc + n;
+            if (QUORIL_LIKELY(reinterpret_cast<uintptr_t>(next) < codeEnd)) {
+                const uint16_t nextOp = loadUint16LE(next);
+                if (nextOp == static_cast<uint16_t>(Op::AddSetStringDrop) &&
+                    VarFlags::storageClass(loadUint16LE(next + 2)) == kClassStack) {
+                    ScriptValue* var = slotAddress(bp, next + 8);
+                    if (inStack(var, stack, sp)) {
+                        ScriptString* joined = ScriptString::concat(var->text(), text);
+                        release(*var);
+                        var->type = kTypeString;
+                        var->s = joined;
+                        pc = next + 10;
+                        NEXT_GREW();
+                    }
+                } else if (nextOp == static_cast<uint16_t>(Op::Concat)) {
+                    ScriptValue& l = sp[-1];
+                    ScriptString* joined = ScriptString::concat(l.text(), text);
+                    release(l);
+                    l = ScriptValue::adoptString(joined);
+                    pc = next + 2;
+                    NEXT_GREW();
+                }
+            }
             PUSH(ScriptValue::adoptString(ScriptString::create(text)));
             pc += n;
             NEXT_GREW();

@@ -367,6 +367,23 @@ TEST_F(InterpreterTest, FoldedAndSeparateInstructionsAgree)
             }
         }
     }
+    // Text appended right after it is pushed: to a string on the stack, and
+    // to a stack variable holding a string or a number.
+    for (const auto& left : lefts) {
+        SCOPED_TRACE(left + " / text");
+        auto body = [&](const char* gap) {
+            return "locals int\n" + left + "\npush.s \"xy\"\n" + gap + "add.s\nput.s @r@GLOBAL\n" + left +
+                "\nput.s _v:0\npush.s \"zw\"\n" + gap + "put.add.s _v:0\nload.s _v:0\nput.s @q@GLOBAL";
+        };
+        outcome(body(""));
+        std::string joined = globalText("@r@GLOBAL");
+        std::string appended = globalText("@q@GLOBAL");
+        size_t foldedBoxes = boxes().size();
+        outcome(body("nop.191\n"));
+        EXPECT_EQ(joined, globalText("@r@GLOBAL"));
+        EXPECT_EQ(appended, globalText("@q@GLOBAL"));
+        EXPECT_EQ(foldedBoxes, boxes().size());
+    }
     // Add and subtract assignments of a literal, to a local and to a global,
     // dropping or keeping the result.
     for (const auto& left : lefts) {
