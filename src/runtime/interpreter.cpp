@@ -1748,7 +1748,11 @@ void Interpreter::execute(ScriptThread& t)
             }
             SAVE();
             returnFrame(t);
-            CHECK_STATE();
+            // returnFrame leaves the frames as they must be (an ending
+            // thread's outermost return is moved back onto itself), so they
+            // are not saved over.
+            if (rt.runState() != kRunContinue)
+                return;
             LOAD();
             continue;
         }

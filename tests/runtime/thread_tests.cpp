@@ -295,3 +295,24 @@ main:
     EXPECT_EQ(t.stack[t.current().top - 1].i, 7);
     EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes()[0]);
 }
+
+TEST_F(ThreadTest, AnEndingThreadMeetsItsOutermostReturnAgain)
+{
+    addObject("t", R"(
+.entry main
+.function $main@GLOBAL
+main:
+    ret
+    push.i 1
+    put.i @pastTheReturn@GLOBAL
+    ret
+)");
+    start("t");
+    runtime::ScriptThread& t = *rt().threads().main();
+    const uint8_t* ret = t.current().position;
+    t.state = runtime::kThreadRedirectsDone; // an ending thread that has not been moved on yet
+    rt().interpreter().runSlice(t);
+    EXPECT_EQ(t.frames[0].position, ret) << "the return is met again, nothing after it runs";
+    rt().interpreter().runSlice(t);
+    EXPECT_EQ(global("@pastTheReturn@GLOBAL"), nullptr);
+}
