@@ -1181,36 +1181,7 @@ void Interpreter::execute(ScriptThread& t)
                 v = &scratch;
             }
             if (type == kTypeInt) {
-                int32_t value = v->i;
-                switch (VarFlags::increment(flags)) {
-                case 1:
-                    value = v->i = wrapAdd(v->i, 1);
-                    break;
-                case 2:
-                    value = v->i = wrapSub(v->i, 1);
-                    break;
-                case 3:
-                    v->i = wrapAdd(v->i, 1);
-                    break;
-                case 4:
-                    v->i = wrapSub(v->i, 1);
-                    break;
-                default:
-                    break;
-                }
-                switch (VarFlags::unary(flags)) {
-                case 1:
-                    value = wrapNeg(value);
-                    break;
-                case 2:
-                    value = value == 0 ? 1 : 0;
-                    break;
-                case 3:
-                    value = ~value;
-                    break;
-                default:
-                    break;
-                }
+                int32_t value = loadIntWithFlags(v->i, flags);
                 if (element)
                     element->i = v->i;
                 PUSH(ScriptValue::makeInt(value));
