@@ -2,6 +2,7 @@
 #include "config/store_format.h"
 
 #include "base/cp932.h"
+#include "base/hex_digit.h"
 #include "base/sjis_text.h"
 
 #include <algorithm>
@@ -92,17 +93,6 @@ std::string encode(std::string_view cp932, bool inName)
     return out;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string decode(std::string_view text)
 {
     std::string out;
@@ -123,9 +113,9 @@ std::string decode(std::string_view text)
             flush();
             out += plain;
             ++i;
-        } else if (e == 'x' && i + 3 < text.size() && hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
+        } else if (e == 'x' && i + 3 < text.size() && base::hexDigit(text[i + 2]) >= 0 && base::hexDigit(text[i + 3]) >= 0) {
             flush();
-            out += static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
+            out += static_cast<char>(base::hexDigit(text[i + 2]) * 16 + base::hexDigit(text[i + 3]));
             i += 3;
         } else {
             run += c; // an unknown escape stays as written

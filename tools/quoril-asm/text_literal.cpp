@@ -2,6 +2,7 @@
 #include "text_literal.h"
 
 #include "base/cp932.h"
+#include "base/hex_digit.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,17 +10,6 @@
 namespace quoril::tools {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Length of the well-formed UTF-8 sequence at s[i] with its code point, or 0.
 size_t utf8Sequence(std::string_view s, size_t i, uint32_t& cp)
@@ -186,8 +176,8 @@ bool decodeTextLiteral(std::string_view body, std::string& cp932, std::string& e
             case '"': cp932 += '"'; break;
             case '\\': cp932 += '\\'; break;
             case 'x': {
-                int hi = i < body.size() ? hexDigit(body[i]) : -1;
-                int lo = i + 1 < body.size() ? hexDigit(body[i + 1]) : -1;
+                int hi = i < body.size() ? base::hexDigit(body[i]) : -1;
+                int lo = i + 1 < body.size() ? base::hexDigit(body[i + 1]) : -1;
                 if (hi < 0 || lo < 0) {
                     error = "\\x needs two hex digits";
                     return false;
