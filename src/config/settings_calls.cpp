@@ -54,37 +54,38 @@ private:
 void registerSettingsCalls(runtime::SyscallTable& table, runtime::ScriptRuntime& runtime, Configuration& config)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<SettingsCalls>(config));
+    runtime::SyscallBinder binder(table, runtime::SyscallOwner::Settings);
     using S = SettingsCalls;
     using U = UserSettings;
-    table.bind<&S::readInt>(0x80177286, calls);
-    table.bind<&S::writeInt>(0x9A1ACECA, calls);
-    table.bind<&S::readText>(0xA2E45C9C, calls);
-    table.bind<&S::writeText>(0xEDB64309, calls);
-    table.bind<&S::get<&U::effectSpeed>>(0x111BD910, calls);
-    table.bind<&S::get<&U::mojiSpeed>>(0xE5C70196, calls);
-    table.bind<&S::get<&U::autoSpeed>>(0xEE154520, calls);
-    table.bind<&S::set<&U::setEffectSpeed>>(0x0C93FCB4, calls);
-    table.bind<&S::set<&U::setMojiSpeed>>(0x6501CC30, calls);
-    table.bind<&S::set<&U::setAutoSpeed>>(0x6ED38886, calls);
+    binder.bind<&S::readInt>(runtime::sys::setting_read_int, calls);
+    binder.bind<&S::writeInt>(runtime::sys::setting_write_int, calls);
+    binder.bind<&S::readText>(runtime::sys::setting_read_text, calls);
+    binder.bind<&S::writeText>(runtime::sys::setting_write_text, calls);
+    binder.bind<&S::get<&U::effectSpeed>>(runtime::sys::effect_speed, calls);
+    binder.bind<&S::get<&U::mojiSpeed>>(runtime::sys::moji_speed, calls);
+    binder.bind<&S::get<&U::autoSpeed>>(runtime::sys::auto_speed, calls);
+    binder.bind<&S::set<&U::setEffectSpeed>>(runtime::sys::set_effect_speed, calls);
+    binder.bind<&S::set<&U::setMojiSpeed>>(runtime::sys::set_moji_speed, calls);
+    binder.bind<&S::set<&U::setAutoSpeed>>(runtime::sys::set_auto_speed, calls);
     // Applying a volume to the playing sound is the sound channels' work;
     // they read the held value.
-    table.bind<&S::set<&U::setMusicVolume>>(0x0C7A0E97, calls);
-    table.bind<&S::set<&U::setVoiceVolume>>(0x6EAEC2A0, calls);
-    table.bind<&S::set<&U::setSoundVolume>>(0x072E738C, calls);
-    table.bind<&S::get<&U::talkMale>>(0x02026AC6, calls);
-    table.bind<&S::get<&U::talkFemale>>(0x97BD691D, calls);
-    table.bind<&S::get<&U::voiceContinue>>(0xE5DCEF92, calls);
-    table.bind<&S::get<&U::voicePanning>>(0x13C305DA, calls);
-    table.bind<&S::get<&U::voiceMusicdown>>(0xC692BE76, calls);
-    table.bind<&S::get<&U::voiceMusicdownVol>>(0xBFA74901, calls);
-    table.bind<&S::get<&U::quickloadFailsafe>>(0x68BA0964, calls);
-    table.bind<&S::get<&U::quicksaveFailsafe>>(0xDDD25909, calls);
-    table.bind<&S::set<&U::setQuickloadFailsafe>>(0x6FCB7185, calls);
-    table.bind<&S::set<&U::setQuicksaveFailsafe>>(0xDAA321E8, calls);
-    table.bind<&S::get<&U::fontAnti>>(0x3513EE87, calls);
-    table.bind<&S::get<&U::fontShadow>>(0x735C88F1, calls);
-    table.bind<&S::get<&U::fuchidori>>(0x22C23FA2, calls);
-    table.bind<&S::get<&U::fontBold>>(0xF4F00701, calls);
+    binder.bind<&S::set<&U::setMusicVolume>>(runtime::sys::set_music_volume, calls);
+    binder.bind<&S::set<&U::setVoiceVolume>>(runtime::sys::set_voice_volume, calls);
+    binder.bind<&S::set<&U::setSoundVolume>>(runtime::sys::set_sound_volume, calls);
+    binder.bind<&S::get<&U::talkMale>>(runtime::sys::talk_male, calls);
+    binder.bind<&S::get<&U::talkFemale>>(runtime::sys::talk_female, calls);
+    binder.bind<&S::get<&U::voiceContinue>>(runtime::sys::voice_continue, calls);
+    binder.bind<&S::get<&U::voicePanning>>(runtime::sys::voice_panning, calls);
+    binder.bind<&S::get<&U::voiceMusicdown>>(runtime::sys::voice_musicdown, calls);
+    binder.bind<&S::get<&U::voiceMusicdownVol>>(runtime::sys::voice_musicdown_vol, calls);
+    binder.bind<&S::get<&U::quickloadFailsafe>>(runtime::sys::quickload_failsafe, calls);
+    binder.bind<&S::get<&U::quicksaveFailsafe>>(runtime::sys::quicksave_failsafe, calls);
+    binder.bind<&S::set<&U::setQuickloadFailsafe>>(runtime::sys::set_quickload_failsafe, calls);
+    binder.bind<&S::set<&U::setQuicksaveFailsafe>>(runtime::sys::set_quicksave_failsafe, calls);
+    binder.bind<&S::get<&U::fontAnti>>(runtime::sys::font_anti, calls);
+    binder.bind<&S::get<&U::fontShadow>>(runtime::sys::font_shadow, calls);
+    binder.bind<&S::get<&U::fuchidori>>(runtime::sys::fuchidori, calls);
+    binder.bind<&S::get<&U::fontBold>>(runtime::sys::font_bold, calls);
 }
 
 } // namespace quoril::config

@@ -33,8 +33,9 @@ private:
 void registerDataCalls(runtime::SyscallTable& table, runtime::ScriptRuntime& runtime, DataLookup& lookup)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<DataCalls>(lookup));
-    table.bind<&DataCalls::add>(0x4FAC462C, calls);
-    table.bind<&DataCalls::release>(0xF4BB403D, calls);
+    runtime::SyscallBinder binder(table, runtime::SyscallOwner::Data);
+    binder.bind<&DataCalls::add>(runtime::sys::add_data_source, calls);
+    binder.bind<&DataCalls::release>(runtime::sys::release_data_source, calls);
 }
 
 } // namespace quoril::data

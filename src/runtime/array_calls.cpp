@@ -38,12 +38,13 @@ private:
 void registerArrayCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<ArrayCalls>());
-    table.bind<&ArrayCalls::newIntArray>(0x3A49E325, calls);
-    table.bind<&ArrayCalls::newFloatArray>(0xAAB68E6D, calls);
-    table.bind<&ArrayCalls::newStringArray>(0x134D5585, calls);
-    table.bind<&ArrayCalls::copyIntArray>(0x7FCF3C82, calls);
-    table.bind<&ArrayCalls::copyFloatArray>(0xE2413EF9, calls);
-    table.bind<&ArrayCalls::copyStringArray>(0x5BBAE511, calls);
+    SyscallBinder binder(table, SyscallOwner::General);
+    binder.bind<&ArrayCalls::newIntArray>(sys::default_int_array, calls);
+    binder.bind<&ArrayCalls::newFloatArray>(sys::default_float_array, calls);
+    binder.bind<&ArrayCalls::newStringArray>(sys::default_string_array, calls);
+    binder.bind<&ArrayCalls::copyIntArray>(sys::copy_int_array, calls);
+    binder.bind<&ArrayCalls::copyFloatArray>(sys::copy_float_array, calls);
+    binder.bind<&ArrayCalls::copyStringArray>(sys::copy_string_array, calls);
 }
 
 } // namespace quoril::runtime

@@ -297,35 +297,36 @@ private:
 void registerClockCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<ClockCalls>(runtime));
-    table.bind<&ClockCalls::wait>(0xCF35F0E3, calls);
-    table.bind<&ClockCalls::waitFrom>(0xFF75CD29, calls);
-    table.bind<&ClockCalls::waitFrame>(0x4662E95D, calls);
-    table.bind<&ClockCalls::waitInput>(0x008ACBC0, calls);
-    table.bind<&ClockCalls::waitRelease>(0x1204D7E8, calls);
-    table.bind<&ClockCalls::inputNow>(0x892E9B20, calls);
-    table.bind<&ClockCalls::skipOff>(0x818A4B92, calls);
-    table.bind<&ClockCalls::skipDefault>(0x9EF1DDC3, calls);
-    table.bind<&ClockCalls::skipRead>(0x86F0F608, calls);
-    table.bind<&ClockCalls::skipAuto>(0xFAC4F361, calls);
-    table.bind<&ClockCalls::skipForce>(0x4B306C5C, calls);
-    table.bind<&ClockCalls::skipToChoice>(0xC102BCC3, calls);
-    table.bind<&ClockCalls::endChoiceSkip>(0xF3D276F1, calls);
-    table.bind<&ClockCalls::choiceSkipping>(0x38721A26, calls);
-    table.bind<&ClockCalls::modeMask>(0x3C84073C, calls);
-    table.bind<&ClockCalls::setModeMask>(0xBC42CA9A, calls);
-    table.bind<&ClockCalls::isSkipping>(0xA62AA5EB, calls);
-    table.bind<&ClockCalls::isAuto>(0xC21F8B49, calls);
-    table.bind<&ClockCalls::permitAuto>(0x0EBC053B, calls);
-    table.bind<&ClockCalls::lockSkip>(0x81CE0485, calls);
-    table.bind<&ClockCalls::unlockSkip>(0x8C7F4C1E, calls);
-    table.bind<&ClockCalls::alreadyRead>(0xF6416E87, calls);
-    table.bind<&ClockCalls::setFastMode>(0x3EABF498, calls);
-    table.bind<&ClockCalls::enableNextChoice>(0x8FE5D6E7, calls);
-    table.bind<&ClockCalls::disableNextChoice>(0x45ACD4A7, calls);
-    table.bind<&ClockCalls::enablePreviousChoice>(0xC68C011A, calls);
-    table.bind<&ClockCalls::disablePreviousChoice>(0x86E933D1, calls);
-    table.bind<&ClockCalls::gameSpeed>(0x806261CE, calls);
-    table.bind<&ClockCalls::takeBackTime>(0x42F6FDDF, calls);
+    SyscallBinder binder(table, SyscallOwner::Clock);
+    binder.bind<&ClockCalls::wait>(sys::wait, calls);
+    binder.bind<&ClockCalls::waitFrom>(sys::wait_from, calls);
+    binder.bind<&ClockCalls::waitFrame>(sys::wait_frame, calls);
+    binder.bind<&ClockCalls::waitInput>(sys::wait_input, calls);
+    binder.bind<&ClockCalls::waitRelease>(sys::wait_release, calls);
+    binder.bind<&ClockCalls::inputNow>(sys::input_now, calls);
+    binder.bind<&ClockCalls::skipOff>(sys::skip_off, calls);
+    binder.bind<&ClockCalls::skipDefault>(sys::skip_default, calls);
+    binder.bind<&ClockCalls::skipRead>(sys::skip_read, calls);
+    binder.bind<&ClockCalls::skipAuto>(sys::skip_auto, calls);
+    binder.bind<&ClockCalls::skipForce>(sys::skip_force, calls);
+    binder.bind<&ClockCalls::skipToChoice>(sys::skip_to_choice, calls);
+    binder.bind<&ClockCalls::endChoiceSkip>(sys::end_choice_skip, calls);
+    binder.bind<&ClockCalls::choiceSkipping>(sys::is_choice_skip, calls);
+    binder.bind<&ClockCalls::modeMask>(sys::skip_mode_mask, calls);
+    binder.bind<&ClockCalls::setModeMask>(sys::set_skip_mode_mask, calls);
+    binder.bind<&ClockCalls::isSkipping>(sys::is_skipping, calls);
+    binder.bind<&ClockCalls::isAuto>(sys::is_auto, calls);
+    binder.bind<&ClockCalls::permitAuto>(sys::permit_auto, calls);
+    binder.bind<&ClockCalls::lockSkip>(sys::lock_skip, calls);
+    binder.bind<&ClockCalls::unlockSkip>(sys::unlock_skip, calls);
+    binder.bind<&ClockCalls::alreadyRead>(sys::already_read, calls);
+    binder.bind<&ClockCalls::setFastMode>(sys::set_fast_mode, calls);
+    binder.bind<&ClockCalls::enableNextChoice>(sys::enable_next_choice, calls);
+    binder.bind<&ClockCalls::disableNextChoice>(sys::disable_next_choice, calls);
+    binder.bind<&ClockCalls::enablePreviousChoice>(sys::enable_previous_choice, calls);
+    binder.bind<&ClockCalls::disablePreviousChoice>(sys::disable_previous_choice, calls);
+    binder.bind<&ClockCalls::gameSpeed>(sys::game_speed, calls);
+    binder.bind<&ClockCalls::takeBackTime>(sys::take_back_time, calls);
 }
 
 } // namespace quoril::runtime

@@ -102,8 +102,9 @@ private:
 void registerDebugCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<DebugCalls>(runtime));
-    table.bind<&DebugCalls::log>(0xF3679C34, calls);
-    table.bind<&DebugCalls::box>(0xDCC0D033, calls);
+    SyscallBinder binder(table, SyscallOwner::General);
+    binder.bind<&DebugCalls::log>(sys::debug_log, calls);
+    binder.bind<&DebugCalls::box>(sys::debug_box, calls);
 }
 
 } // namespace quoril::runtime

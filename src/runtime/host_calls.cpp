@@ -149,29 +149,30 @@ private:
 void registerHostCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<HostCalls>(runtime));
-    table.bind<&HostCalls::screenPage>(0x3E11F2C5, calls);
-    table.bind<&HostCalls::fullScreenWidth>(0xF63ED9AE, calls);
-    table.bind<&HostCalls::fullScreenHeight>(0x2159EBE0, calls);
-    table.bind<&HostCalls::setDisplayPicture>(0x09C43040, calls);
-    table.bind<&HostCalls::resizeGame>(0x29098EC0, calls);
-    table.bind<&HostCalls::stopFilterMovie>(0xEADD9484, calls);
-    table.bind<&HostCalls::windowSize>(0xD2219A75, calls);
-    table.bind<&HostCalls::developing>(0x6E6C641A, calls);
-    table.bind<&HostCalls::clientWidth>(0xE06200C4, calls);
-    table.bind<&HostCalls::clientHeight>(0x8C283F7F, calls);
-    table.bind<&HostCalls::reportNoVoice>(0x067B44A4, calls);
-    table.bind<&HostCalls::reportNoPicture>(0x619DE833, calls);
-    table.bind<&HostCalls::logNoVoice>(0x3D4B9052, calls);
-    table.bind<&HostCalls::logNoPicture>(0x4B5AC64B, calls);
-    table.bind<&HostCalls::wallpaper>(0x4AFC6E20, calls);
-    table.bind<&HostCalls::allowDrop>(0x42D7C922, calls);
-    table.bind<&HostCalls::droppedFile>(0xC32E286F, calls);
-    table.bind<&HostCalls::openWebPage>(0xDACA10AF, calls);
-    table.bind<&HostCalls::nothing>(0x87A631A6, calls);
-    table.bind<&HostCalls::soundSettings>(0x978047DB, calls);
-    table.bind<&HostCalls::speedSettings>(0xE90E0A19, calls);
-    table.bind<&HostCalls::enterText>(0x7F01F772, calls);
-    table.bind<&HostCalls::fastModePreference>(0xC1D2B85A, calls);
+    SyscallBinder binder(table, SyscallOwner::General);
+    binder.bind<&HostCalls::screenPage>(sys::screen_page, calls);
+    binder.bind<&HostCalls::fullScreenWidth>(sys::full_screen_width, calls);
+    binder.bind<&HostCalls::fullScreenHeight>(sys::full_screen_height, calls);
+    binder.bind<&HostCalls::setDisplayPicture>(sys::set_display_picture, calls);
+    binder.bind<&HostCalls::resizeGame>(sys::resize_game, calls);
+    binder.bind<&HostCalls::stopFilterMovie>(sys::stop_filter_movie, calls);
+    binder.bind<&HostCalls::windowSize>(sys::window_size, calls);
+    binder.bind<&HostCalls::developing>(sys::is_developing, calls);
+    binder.bind<&HostCalls::clientWidth>(sys::client_width, calls);
+    binder.bind<&HostCalls::clientHeight>(sys::client_height, calls);
+    binder.bind<&HostCalls::reportNoVoice>(sys::report_no_voice, calls);
+    binder.bind<&HostCalls::reportNoPicture>(sys::report_no_picture, calls);
+    binder.bind<&HostCalls::logNoVoice>(sys::log_no_voice, calls);
+    binder.bind<&HostCalls::logNoPicture>(sys::log_no_picture, calls);
+    binder.bind<&HostCalls::wallpaper>(sys::set_wallpaper, calls);
+    binder.bind<&HostCalls::allowDrop>(sys::allow_file_drop, calls);
+    binder.bind<&HostCalls::droppedFile>(sys::dropped_file, calls);
+    binder.bind<&HostCalls::openWebPage>(sys::open_web_page, calls);
+    binder.bind<&HostCalls::nothing>(sys::do_nothing, calls);
+    binder.bind<&HostCalls::soundSettings>(sys::open_sound_settings, calls);
+    binder.bind<&HostCalls::speedSettings>(sys::open_speed_settings, calls);
+    binder.bind<&HostCalls::enterText>(sys::enter_text, calls);
+    binder.bind<&HostCalls::fastModePreference>(sys::set_fast_mode_preference, calls);
 }
 
 } // namespace quoril::runtime

@@ -19,28 +19,28 @@ using platform::BoxButtons;
 using platform::BoxIcon;
 
 struct BoxCall {
-    uint32_t id;
+    SyscallId id;
     BoxIcon icon;
     BoxButtons buttons;
 };
 
 constexpr BoxCall kBoxCalls[] = {
-    {0x4D2D4277, BoxIcon::None, BoxButtons::Ok},
-    {0x0D141855, BoxIcon::None, BoxButtons::OkCancel},
-    {0x693D9729, BoxIcon::None, BoxButtons::YesNo},
-    {0xE218BA5F, BoxIcon::None, BoxButtons::RetryCancel},
-    {0xD0F4B51A, BoxIcon::Warning, BoxButtons::Ok},
-    {0xEDFD552C, BoxIcon::Warning, BoxButtons::OkCancel},
-    {0x8DC0D2CD, BoxIcon::Warning, BoxButtons::YesNo},
-    {0x67444F84, BoxIcon::Question, BoxButtons::Ok},
-    {0x1576CCEC, BoxIcon::Question, BoxButtons::OkCancel},
-    {0x5F7FFD3B, BoxIcon::Question, BoxButtons::YesNo},
-    {0x253982F4, BoxIcon::Question, BoxButtons::RetryCancel},
-    {0x6E7F7FB7, BoxIcon::Question, BoxButtons::RetryCancel},
-    {0xDF644F85, BoxIcon::Error, BoxButtons::Ok},
-    {0xB5551FDF, BoxIcon::Error, BoxButtons::OkCancel},
-    {0x65D3B77C, BoxIcon::Error, BoxButtons::YesNo},
-    {0x4020C370, BoxIcon::Error, BoxButtons::RetryCancel},
+    {sys::box_plain_ok, BoxIcon::None, BoxButtons::Ok},
+    {sys::box_plain_ok_cancel, BoxIcon::None, BoxButtons::OkCancel},
+    {sys::box_plain_yes_no, BoxIcon::None, BoxButtons::YesNo},
+    {sys::box_plain_retry_cancel, BoxIcon::None, BoxButtons::RetryCancel},
+    {sys::box_warning_ok, BoxIcon::Warning, BoxButtons::Ok},
+    {sys::box_warning_ok_cancel, BoxIcon::Warning, BoxButtons::OkCancel},
+    {sys::box_warning_yes_no, BoxIcon::Warning, BoxButtons::YesNo},
+    {sys::box_question_ok, BoxIcon::Question, BoxButtons::Ok},
+    {sys::box_question_ok_cancel, BoxIcon::Question, BoxButtons::OkCancel},
+    {sys::box_question_yes_no, BoxIcon::Question, BoxButtons::YesNo},
+    {sys::box_question_retry_cancel, BoxIcon::Question, BoxButtons::RetryCancel},
+    {sys::box_question_retry_cancel_alt, BoxIcon::Question, BoxButtons::RetryCancel},
+    {sys::box_error_ok, BoxIcon::Error, BoxButtons::Ok},
+    {sys::box_error_ok_cancel, BoxIcon::Error, BoxButtons::OkCancel},
+    {sys::box_error_yes_no, BoxIcon::Error, BoxButtons::YesNo},
+    {sys::box_error_retry_cancel, BoxIcon::Error, BoxButtons::RetryCancel},
 };
 
 // 1 when the first button (OK, Yes, Retry) was pressed; single-button
@@ -95,9 +95,9 @@ private:
 };
 
 template <size_t... I>
-void bindAll(SyscallTable& table, MessageBoxCalls* calls, std::index_sequence<I...>)
+void bindAll(SyscallBinder& binder, MessageBoxCalls* calls, std::index_sequence<I...>)
 {
-    (table.bind<&MessageBoxCalls::show<I>>(kBoxCalls[I].id, calls), ...);
+    (binder.bind<&MessageBoxCalls::show<I>>(kBoxCalls[I].id, calls), ...);
 }
 
 } // namespace
@@ -105,7 +105,8 @@ void bindAll(SyscallTable& table, MessageBoxCalls* calls, std::index_sequence<I.
 void registerMessageBoxCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<MessageBoxCalls>(runtime));
-    bindAll(table, calls, std::make_index_sequence<std::size(kBoxCalls)>());
+    SyscallBinder binder(table, SyscallOwner::General);
+    bindAll(binder, calls, std::make_index_sequence<std::size(kBoxCalls)>());
 }
 
 } // namespace quoril::runtime

@@ -145,19 +145,20 @@ void registerNumberCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(
         std::make_unique<NumberCalls>(runtime, runtime.platform().environment.randomSeed()));
-    table.bind<&NumberCalls::random>(0xC6282F19, calls);
-    table.bind<&NumberCalls::randomUnit>(0x46B18379, calls);
-    table.bind<&NumberCalls::gameTime>(0x6584F13E, calls);
-    table.bind<&NumberCalls::progress>(0xEE6B328D, calls);
-    table.bind<&NumberCalls::largest>(0x6CFC884A, calls);
-    table.bind<&NumberCalls::smallest>(0x3D053317, calls);
-    table.bind<&NumberCalls::absolute>(0x959B0A16, calls);
-    table.bind<&NumberCalls::sine>(0xEE2B6D92, calls);
-    table.bind<&NumberCalls::cosine>(0x12877048, calls);
-    table.bind<&NumberCalls::tangent>(0xBDAA8E96, calls);
-    table.bind<&NumberCalls::dateText>(0xFED7BFE9, calls);
-    table.bind<&NumberCalls::timeText>(0x0D389C2F, calls);
-    table.bind<&NumberCalls::locale>(0xF66CD6EA, calls);
+    SyscallBinder binder(table, SyscallOwner::General);
+    binder.bind<&NumberCalls::random>(sys::random, calls);
+    binder.bind<&NumberCalls::randomUnit>(sys::random_unit, calls);
+    binder.bind<&NumberCalls::gameTime>(sys::game_time, calls);
+    binder.bind<&NumberCalls::progress>(sys::progress, calls);
+    binder.bind<&NumberCalls::largest>(sys::largest, calls);
+    binder.bind<&NumberCalls::smallest>(sys::smallest, calls);
+    binder.bind<&NumberCalls::absolute>(sys::absolute, calls);
+    binder.bind<&NumberCalls::sine>(sys::sine, calls);
+    binder.bind<&NumberCalls::cosine>(sys::cosine, calls);
+    binder.bind<&NumberCalls::tangent>(sys::tangent, calls);
+    binder.bind<&NumberCalls::dateText>(sys::date_text, calls);
+    binder.bind<&NumberCalls::timeText>(sys::time_text, calls);
+    binder.bind<&NumberCalls::locale>(sys::locale, calls);
 }
 
 } // namespace quoril::runtime

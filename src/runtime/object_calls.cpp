@@ -127,13 +127,13 @@ private:
 void registerObjectCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<ObjectCalls>(runtime));
-    constexpr bool kSelfManaging = true;
-    table.bind<&ObjectCalls::callEntry>(0xCD00D280, calls, kSelfManaging);
-    table.bind<&ObjectCalls::callEntry>(0x10DB0A43, calls, kSelfManaging);
-    table.bind<&ObjectCalls::callFunction>(0x9627DDC3, calls, kSelfManaging);
-    table.bind<&ObjectCalls::callNamedFunction>(0xEDEFB0B0, calls, kSelfManaging);
-    table.bind<&ObjectCalls::jumpToObject>(0x718EF651, calls, kSelfManaging);
-    table.bind<&ObjectCalls::jumpToFunction>(0x1E24E1B6, calls, kSelfManaging);
+    SyscallBinder binder(table, SyscallOwner::General);
+    binder.bind<&ObjectCalls::callEntry>(sys::call_object, calls, CallKind::SelfManaging);
+    binder.bind<&ObjectCalls::callEntry>(sys::call_object_alt, calls, CallKind::SelfManaging);
+    binder.bind<&ObjectCalls::callFunction>(sys::call_object_function, calls, CallKind::SelfManaging);
+    binder.bind<&ObjectCalls::callNamedFunction>(sys::call_object_named_function, calls, CallKind::SelfManaging);
+    binder.bind<&ObjectCalls::jumpToObject>(sys::jump_to_object, calls, CallKind::SelfManaging);
+    binder.bind<&ObjectCalls::jumpToFunction>(sys::jump_to_function, calls, CallKind::SelfManaging);
 }
 
 } // namespace quoril::runtime

@@ -1,5 +1,6 @@
 // Game restarts end every running thread so the run loop starts the game
-// again; the end-program call runs the shell's exit sequence.
+// again; the end-program call runs the shell's exit sequence. The restart
+// that may keep the sound is the sound channels' (sound/restart_sound_calls).
 #include "runtime/restart_calls.h"
 
 #include "runtime/call_context.h"
@@ -19,19 +20,7 @@ public:
         std::string name(c.argText(1));
         m_runtime.shell().restartObject = name;
         m_runtime.objects().LoadObject(name);
-        endGame();
-        c.returnInt(0);
-    }
-
-    // [n]: n != 0 keeps the sound over the next sound reset; n < 0 does only
-    // that. Otherwise the game starts again from the start object.
-    void restart(CallContext& c)
-    {
-        int32_t n = c.hasArg(1) ? c.argInt(1) : 0;
-        if (n != 0)
-            m_runtime.shell().keepSound = true;
-        if (n >= 0)
-            endGame();
+        m_runtime.endGame();
         c.returnInt(0);
     }
 
@@ -46,12 +35,6 @@ public:
     }
 
 private:
-    void endGame()
-    {
-        m_runtime.threads().endAllRunning();
-        m_runtime.setRunState(kRunYieldEnded);
-    }
-
     ScriptRuntime& m_runtime;
 };
 
@@ -60,9 +43,9 @@ private:
 void registerRestartCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<RestartCalls>(runtime));
-    table.bind<&RestartCalls::restartFrom>(0x32530606, calls);
-    table.bind<&RestartCalls::restart>(0x3704C919, calls);
-    table.bind<&RestartCalls::endProgram>(0x8D8FB32E, calls);
+    SyscallBinder binder(table, SyscallOwner::General);
+    binder.bind<&RestartCalls::restartFrom>(sys::restart_from, calls);
+    binder.bind<&RestartCalls::endProgram>(sys::end_program, calls);
 }
 
 } // namespace quoril::runtime

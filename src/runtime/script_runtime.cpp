@@ -69,6 +69,12 @@ ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
 
 ScriptRuntime::~ScriptRuntime() { releaseAll(); }
 
+void ScriptRuntime::endGame()
+{
+    m_threads.endAllRunning();
+    setRunState(kRunYieldEnded);
+}
+
 void ScriptRuntime::setReleaseMode(bool on)
 {
     m_errors.setReleaseMode(on);

@@ -59,6 +59,10 @@ public:
     // and exit requests they leave for the run loop.
     ShellLink& shell() { return m_shell; }
 
+    // Ends every running thread and the slice, so that the run loop starts
+    // the game again (the restart calls).
+    void endGame();
+
     int32_t runState() const { return m_runState; }
     void setRunState(int32_t state) { m_runState = state; }
 

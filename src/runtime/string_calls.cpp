@@ -117,20 +117,21 @@ bool wildcardMatch(std::string_view a, std::string_view b)
 void registerStringCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<StringCalls>());
-    table.bind<&StringCalls::middle>(0x8AEF9167, calls);
-    table.bind<&StringCalls::left>(0x06906970, calls);
-    table.bind<&StringCalls::right>(0x25401A1F, calls);
-    table.bind<&StringCalls::compare>(0x5C823701, calls);
-    table.bind<&StringCalls::compareNoCase>(0x45815F6D, calls);
-    table.bind<&StringCalls::length>(0xB0C8F550, calls);
-    table.bind<&StringCalls::fromNumber>(0x6F769889, calls);
-    table.bind<&StringCalls::toNumber>(0x109CA5DB, calls);
-    table.bind<&StringCalls::lower>(0xAD74D9AC, calls);
-    table.bind<&StringCalls::upper>(0x266A3C79, calls);
-    table.bind<&StringCalls::find>(0x69DB4512, calls);
-    table.bind<&StringCalls::wildcard>(0x4F62152A, calls);
-    table.bind<&StringCalls::countFields>(0x00D696CC, calls);
-    table.bind<&StringCalls::field>(0x3FE05B39, calls);
+    SyscallBinder binder(table, SyscallOwner::General);
+    binder.bind<&StringCalls::middle>(sys::text_middle, calls);
+    binder.bind<&StringCalls::left>(sys::text_left, calls);
+    binder.bind<&StringCalls::right>(sys::text_right, calls);
+    binder.bind<&StringCalls::compare>(sys::text_compare, calls);
+    binder.bind<&StringCalls::compareNoCase>(sys::text_compare_no_case, calls);
+    binder.bind<&StringCalls::length>(sys::text_length, calls);
+    binder.bind<&StringCalls::fromNumber>(sys::int_to_text, calls);
+    binder.bind<&StringCalls::toNumber>(sys::text_to_int, calls);
+    binder.bind<&StringCalls::lower>(sys::text_lower, calls);
+    binder.bind<&StringCalls::upper>(sys::text_upper, calls);
+    binder.bind<&StringCalls::find>(sys::text_find, calls);
+    binder.bind<&StringCalls::wildcard>(sys::text_wildcard_match, calls);
+    binder.bind<&StringCalls::countFields>(sys::field_count, calls);
+    binder.bind<&StringCalls::field>(sys::field_at, calls);
 }
 
 } // namespace quoril::runtime

@@ -1,510 +1,518 @@
-// Every system-call identifier with its script name (where its messages
-// give one) and the subsystem that owns it. This one list generates the
-// dispatch table; identifiers whose subsystem is not built yet go to that
-// subsystem's placeholder.
+// Every system-call identifier with its C++ symbol, its script name (where
+// its messages give one) and the subsystem that owns it. This one list
+// generates the named identifiers of runtime/syscall_ids.h and the dispatch
+// table; identifiers whose subsystem is not built yet go to that subsystem's
+// placeholder.
+//
+// Symbols: a call with a script name takes that name, with a trailing "$"
+// (the call returns text) written "_text" and a trailing "%" (it returns a
+// float) written "_float": get_variable$ is get_variable_text. A call
+// without a script name takes a short name for what it does, in the words
+// of its own subsystem (is_page, music_stop, mahjong_pon). Where two
+// identifiers do the same thing, the second takes "_alt".
 #pragma once
 
-// X(id, "name", Owner)
+// X(id, symbol, "name", Owner)
 #define QUORIL_SYSCALLS(X) \
-    X(0x160176BE, "get_variable$", Values) \
-    X(0x1F57B724, "", Values) \
-    X(0x4694366A, "", Values) \
-    X(0x6E83677A, "get_variable", Values) \
-    X(0x86294BFE, "", Values) \
-    X(0x96B07AEE, "", Values) \
-    X(0xA6AC6CCC, "", Values) \
-    X(0xCD290AEF, "set_variable", Values) \
-    X(0xF9A3B675, "", Values) \
-    X(0x078A756E, "", Threads) \
-    X(0x1295BBDA, "", Threads) \
-    X(0x29F1AC40, "", Threads) \
-    X(0x461EA516, "", Threads) \
-    X(0x4EF903F3, "", Threads) \
-    X(0x76EE6C90, "", Threads) \
-    X(0x9FB53FBE, "", Threads) \
-    X(0xA93C9856, "", Threads) \
-    X(0xAE497F1A, "", Threads) \
-    X(0xF2F9DAA8, "", Threads) \
-    X(0x00D696CC, "", General) \
-    X(0x067B44A4, "", General) \
-    X(0x06906970, "", General) \
-    X(0x09C43040, "", General) \
-    X(0x0D141855, "", General) \
-    X(0x0D389C2F, "", General) \
-    X(0x109CA5DB, "", General) \
-    X(0x10DB0A43, "", General) \
-    X(0x12877048, "", General) \
-    X(0x134D5585, "", General) \
-    X(0x1576CCEC, "", General) \
-    X(0x1E24E1B6, "", General) \
-    X(0x2159EBE0, "", General) \
-    X(0x253982F4, "", General) \
-    X(0x2539D212, "", General) \
-    X(0x25401A1F, "", General) \
-    X(0x266A3C79, "", General) \
-    X(0x29098EC0, "", General) \
-    X(0x32530606, "", General) \
-    X(0x3A49E325, "", General) \
-    X(0x3D053317, "", General) \
-    X(0x3D4B9052, "", General) \
-    X(0x3E11F2C5, "", General) \
-    X(0x3FE05B39, "", General) \
-    X(0x4020C370, "", General) \
-    X(0x42D7C922, "", General) \
-    X(0x45815F6D, "", General) \
-    X(0x46B18379, "", General) \
-    X(0x4AFC6E20, "", General) \
-    X(0x4B5AC64B, "", General) \
-    X(0x4D2D4277, "", General) \
-    X(0x4F62152A, "", General) \
-    X(0x55232561, "", General) \
-    X(0x5BBAE511, "", General) \
-    X(0x5C823701, "", General) \
-    X(0x5F7FFD3B, "", General) \
-    X(0x6008BEBB, "", General) \
-    X(0x619DE833, "", General) \
-    X(0x63B8CB23, "", General) \
-    X(0x6584F13E, "", General) \
-    X(0x65D3B77C, "", General) \
-    X(0x67444F84, "", General) \
-    X(0x693D9729, "", General) \
-    X(0x69DB4512, "", General) \
-    X(0x6CFC884A, "", General) \
-    X(0x6E6C641A, "", General) \
-    X(0x6E7F7FB7, "", General) \
-    X(0x6F769889, "", General) \
-    X(0x718EF651, "", General) \
-    X(0x7F01F772, "", General) \
-    X(0x7FCF3C82, "", General) \
-    X(0x87A631A6, "", General) \
-    X(0x8AEF9167, "", General) \
-    X(0x8C283F7F, "", General) \
-    X(0x8D8FB32E, "", General) \
-    X(0x8DC0D2CD, "", General) \
-    X(0x959B0A16, "", General) \
-    X(0x9627DDC3, "", General) \
-    X(0x978047DB, "", General) \
-    X(0xAAB68E6D, "", General) \
-    X(0xAD74D9AC, "", General) \
-    X(0xB0C8F550, "", General) \
-    X(0xB5551FDF, "", General) \
-    X(0xBDAA8E96, "", General) \
-    X(0xC1D2B85A, "", General) \
-    X(0xC32E286F, "", General) \
-    X(0xC6282F19, "", General) \
-    X(0xCD00D280, "", General) \
-    X(0xD0F4B51A, "", General) \
-    X(0xD1921ED9, "", General) \
-    X(0xD2219A75, "", General) \
-    X(0xD6333B3C, "", General) \
-    X(0xDACA10AF, "", General) \
-    X(0xDCC0D033, "", General) \
-    X(0xDF644F85, "", General) \
-    X(0xE06200C4, "", General) \
-    X(0xE218BA5F, "", General) \
-    X(0xE2413EF9, "", General) \
-    X(0xE4E3B40D, "", General) \
-    X(0xE8A6A59F, "", General) \
-    X(0xE90E0A19, "", General) \
-    X(0xEADD9484, "", General) \
-    X(0xEDEFB0B0, "", General) \
-    X(0xEDFD552C, "", General) \
-    X(0xEE2B6D92, "", General) \
-    X(0xEE6B328D, "", General) \
-    X(0xF3679C34, "", General) \
-    X(0xF63ED9AE, "", General) \
-    X(0xF66CD6EA, "", General) \
-    X(0xFED7BFE9, "", General) \
-    X(0x008ACBC0, "", Clock) \
-    X(0x0EBC053B, "", Clock) \
-    X(0x1204D7E8, "", Clock) \
-    X(0x38721A26, "", Clock) \
-    X(0x3C84073C, "", Clock) \
-    X(0x3EABF498, "", Clock) \
-    X(0x42F6FDDF, "", Clock) \
-    X(0x45ACD4A7, "", Clock) \
-    X(0x4662E95D, "", Clock) \
-    X(0x4B306C5C, "", Clock) \
-    X(0x806261CE, "", Clock) \
-    X(0x818A4B92, "", Clock) \
-    X(0x81CE0485, "", Clock) \
-    X(0x86E933D1, "", Clock) \
-    X(0x86F0F608, "", Clock) \
-    X(0x892E9B20, "", Clock) \
-    X(0x8C7F4C1E, "", Clock) \
-    X(0x8FE5D6E7, "", Clock) \
-    X(0x9EF1DDC3, "", Clock) \
-    X(0xA62AA5EB, "", Clock) \
-    X(0xBC42CA9A, "", Clock) \
-    X(0xC102BCC3, "", Clock) \
-    X(0xC21F8B49, "", Clock) \
-    X(0xC68C011A, "", Clock) \
-    X(0xCF35F0E3, "", Clock) \
-    X(0xF3D276F1, "", Clock) \
-    X(0xF6416E87, "", Clock) \
-    X(0xFAC4F361, "", Clock) \
-    X(0xFF75CD29, "", Clock) \
-    X(0x4FAC462C, "", Data) \
-    X(0xF4BB403D, "", Data) \
-    X(0x5E4E3063, "page_drawmode", Pages) \
-    X(0x65F2E980, "page_len_y", Pages) \
-    X(0x70612DB5, "get_alfapage", Pages) \
-    X(0x83D81F59, "page_create", Pages) \
-    X(0x8D84B83F, "", Pages) \
-    X(0xC50DFD06, "page_release", Pages) \
-    X(0xF8FD08F6, "page_len_x", Pages) \
-    X(0xF94B3586, "page_create_withalfa", Pages) \
-    X(0xF9705332, "set_antidata", Pages) \
-    X(0x539B07BC, "pic_len_x", Pictures) \
-    X(0x57EFA275, "page_create_file", Pictures) \
-    X(0x5EB974F7, "pic_unpack", Pictures) \
-    X(0x7A7B6ED4, "", Pictures) \
-    X(0xCE94E6CA, "", Pictures) \
-    X(0xD3C06820, "", Pictures) \
-    X(0xDAD96289, "", Pictures) \
-    X(0x053FAC99, "grp_reverse", Drawing) \
-    X(0x30636D6E, "grp_extcopy", Drawing) \
-    X(0x3CAD3884, "make_alfa_table", Drawing) \
-    X(0x4697D2DD, "grp_revmulcopy", Drawing) \
-    X(0x4AFC5C07, "fuchidori_copy", Drawing) \
-    X(0x4C310B4B, "grp_point_get", Drawing) \
-    X(0x54EF8174, "", Drawing) \
-    X(0x56BBBA3A, "grp_copy", Drawing) \
-    X(0x61BAE53C, "grp_mulboxfill", Drawing) \
-    X(0x7E277952, "grp_point_set", Drawing) \
-    X(0x87113971, "grp_swap", Drawing) \
-    X(0x89B59D02, "", Drawing) \
-    X(0x924EE3EB, "", Drawing) \
-    X(0x9AC11F47, "make_mosaic", Drawing) \
-    X(0xA361D9F7, "grp_mulcopy", Drawing) \
-    X(0xD01BE374, "grp_boxfill", Drawing) \
-    X(0xE5E4E2FF, "grp_alfa_tabled_copy", Drawing) \
-    X(0xFD128A61, "grp_sepia", Drawing) \
-    X(0xFDDF6C40, "grp_extboxfill", Drawing) \
-    X(0x01B4517C, "sprite_xmodify_define", Sprites) \
-    X(0x103EDAC0, "sprite_animate_wait", Sprites) \
-    X(0x265E07D7, "ps_sprite_get_page", Sprites) \
-    X(0x3B1D5537, "sprite_xmodify_set", Sprites) \
-    X(0x3F34D519, "ps_sprite_set_smooth_animation", Sprites) \
-    X(0x40258A56, "sprite_move_wait", Sprites) \
-    X(0x42E41A6B, "ps_sprite_ymodify_get%", Sprites) \
-    X(0x4A02D664, "sprite_priority_high", Sprites) \
-    X(0x52819912, "", Sprites) \
-    X(0x5548EF5E, "sprite_priority_high_single", Sprites) \
-    X(0x58B31737, "sprite_release", Sprites) \
-    X(0x63C341B1, "sprite_pop", Sprites) \
-    X(0x63F660A2, "sprite_len_x", Sprites) \
-    X(0x661AFB43, "sprite_rotate", Sprites) \
-    X(0x68EF2987, "is_sprite_move", Sprites) \
-    X(0x69073588, "sprite_priority_low", Sprites) \
-    X(0x6B4A7873, "sprite_get_pos_x", Sprites) \
-    X(0x6F384A3D, "sprite_ymodify_define", Sprites) \
-    X(0x721FA5B7, "sprite_push", Sprites) \
-    X(0x7B0E970D, "sprite_clip", Sprites) \
-    X(0x7BFFC5B1, "sprite_priority_low_single", Sprites) \
-    X(0x8838FD56, "sprite_page_auto_release", Sprites) \
-    X(0xA30A7D75, "", Sprites) \
-    X(0xBA383010, "sprite_ymodify_set", Sprites) \
-    X(0xC29B30E3, "sprite_animate_define", Sprites) \
-    X(0xC2C3C4F4, "sprite_create_file", Sprites) \
-    X(0xCD71FE7A, "", Sprites) \
-    X(0xD7771B72, "sprite_alfa_wait", Sprites) \
-    X(0xDCC706EF, "", Sprites) \
-    X(0xDFDBA8E4, "sprite_animate_add", Sprites) \
-    X(0xE119D5BA, "sprite_move", Sprites) \
-    X(0xE76F8A65, "ps_sprite_xmodify_get%", Sprites) \
-    X(0xEDCA8992, "sprite_tl_set", Sprites) \
-    X(0xEF4581DC, "sprite_create", Sprites) \
-    X(0xF6459905, "sprite_get_pos_y", Sprites) \
-    X(0xF6A05538, "", Sprites) \
-    X(0xF80BC9B6, "sprite_alfa_define", Sprites) \
-    X(0xFEF981D4, "", Sprites) \
-    X(0xFF7C52E6, "sprite_alfa_set", Sprites) \
-    X(0x171AEE22, "", Display) \
-    X(0x2399D761, "set_frontbuffer", Display) \
-    X(0x4FA8483F, "", Display) \
-    X(0x62374297, "", Display) \
-    X(0xAC796720, "grp_modify_copy", Scaling) \
-    X(0xDA675785, "grp_modcopy", Scaling) \
-    X(0x4AB0CAEF, "sprite_paste", Composition) \
-    X(0x6DE6CDFC, "", Composition) \
-    X(0xCF2B1E50, "", Composition) \
-    X(0xDFD5599E, "invalidate_rect", Composition) \
-    X(0x098399F2, "", Fonts) \
-    X(0x321717D1, "", Fonts) \
-    X(0x35A89417, "fontout", Fonts) \
-    X(0x57F6310D, "fontout_locate", Fonts) \
-    X(0x7D8B2C41, "", Fonts) \
-    X(0x877445CE, "load_font", Fonts) \
-    X(0x90816C6E, "", Fonts) \
-    X(0x9A661709, "", Fonts) \
-    X(0xB75C3B5F, "", Fonts) \
-    X(0xE186D19A, "", Fonts) \
-    X(0x0542E1B7, "", Console) \
-    X(0x06B3C8AC, "", Console) \
-    X(0x0E42730D, "", Console) \
-    X(0x30FA2A29, "", Console) \
-    X(0x403960F8, "console_set", Console) \
-    X(0x5131E234, "", Console) \
-    X(0x5B87A41D, "", Console) \
-    X(0x5C9ED743, "", Console) \
-    X(0x5FDCCCEE, "", Console) \
-    X(0x82FD765B, "", Console) \
-    X(0x934D927B, "", Console) \
-    X(0x979D1F16, "", Console) \
-    X(0xA2743878, "", Console) \
-    X(0xB5A1E3C9, "", Console) \
-    X(0xBA81EF8D, "", Console) \
-    X(0xCC3E0342, "", Console) \
-    X(0xF1F8A206, "", Console) \
-    X(0x05EA6E4D, "", History) \
-    X(0x0C6D0129, "", History) \
-    X(0x25D92502, "", History) \
-    X(0x2CB1BC41, "", History) \
-    X(0x307F28BC, "", History) \
-    X(0x3F401BBD, "", History) \
-    X(0x4133D7A9, "", History) \
-    X(0x507F22C6, "", History) \
-    X(0x59180BBB, "", History) \
-    X(0x6621F84D, "", History) \
-    X(0x6E080825, "", History) \
-    X(0x728876A3, "", History) \
-    X(0x824D124F, "", History) \
-    X(0x88B4B26C, "", History) \
-    X(0x8CFC4573, "", History) \
-    X(0x8D8D8817, "", History) \
-    X(0xB0CE081A, "", History) \
-    X(0xBBF35806, "", History) \
-    X(0xD4066E31, "", History) \
-    X(0xE6A97E70, "", History) \
-    X(0x05D6ED69, "", Channels) \
-    X(0x08CB5C29, "", Channels) \
-    X(0x0BEF00DB, "sound_ch_wait", Channels) \
-    X(0x0C070535, "", Channels) \
-    X(0x0DC634C4, "", Channels) \
-    X(0x15EEDEAA, "", Channels) \
-    X(0x170B0B45, "", Channels) \
-    X(0x173B92D1, "", Channels) \
-    X(0x19FC7CC7, "voice_ch_fade", Channels) \
-    X(0x1D93FD7E, "", Channels) \
-    X(0x201D3D29, "", Channels) \
-    X(0x2626FE02, "", Channels) \
-    X(0x26DC6566, "", Channels) \
-    X(0x2B10081B, "sound_ch_stat", Channels) \
-    X(0x2E861C51, "", Channels) \
-    X(0x32D0236C, "", Channels) \
-    X(0x3704C919, "", Channels) \
-    X(0x379FDB39, "", Channels) \
-    X(0x39AE7891, "", Channels) \
-    X(0x3D6CF5BE, "", Channels) \
-    X(0x4311CFA6, "", Channels) \
-    X(0x45AD5F4D, "", Channels) \
-    X(0x4604B9AF, "", Channels) \
-    X(0x46B28FEF, "", Channels) \
-    X(0x4980F82C, "", Channels) \
-    X(0x4F6367B3, "", Channels) \
-    X(0x546F69C3, "", Channels) \
-    X(0x5747E915, "", Channels) \
-    X(0x5785A054, "", Channels) \
-    X(0x57AD7635, "", Channels) \
-    X(0x5A981E41, "voice_ch_stop", Channels) \
-    X(0x5BF8F175, "", Channels) \
-    X(0x5C4020E6, "", Channels) \
-    X(0x5C7746D1, "", Channels) \
-    X(0x649CFC79, "", Channels) \
-    X(0x708B0256, "", Channels) \
-    X(0x77527EF5, "", Channels) \
-    X(0x777AA894, "", Channels) \
-    X(0x7B657BAB, "sound_ch_fadeout", Channels) \
-    X(0x7F918815, "", Channels) \
-    X(0x801D7AF9, "", Channels) \
-    X(0x804FF66D, "", Channels) \
-    X(0x838DE99B, "", Channels) \
-    X(0x83A53FFA, "", Channels) \
-    X(0x8424CF12, "sound_ch", Channels) \
-    X(0x844D2028, "", Channels) \
-    X(0x884949E0, "", Channels) \
-    X(0x8AD70056, "", Channels) \
-    X(0x8E8167F2, "voice_ch", Channels) \
-    X(0x8EB881EF, "voice_ch_wait", Channels) \
-    X(0x8F905B3F, "voice_ch_fadeout", Channels) \
-    X(0x90D5298A, "", Channels) \
-    X(0x91CEACF2, "", Channels) \
-    X(0x925B75D2, "", Channels) \
-    X(0x926C13E5, "", Channels) \
-    X(0x94EAEFFC, "", Channels) \
-    X(0x95E3A441, "", Channels) \
-    X(0x9CABFDF3, "sound_ch_fade", Channels) \
-    X(0xA0B0FEAD, "", Channels) \
-    X(0xA589DBD1, "", Channels) \
-    X(0xA65B03AE, "sound_ch_pan", Channels) \
-    X(0xABB7FCFB, "", Channels) \
-    X(0xACCF4004, "", Channels) \
-    X(0xAE47892F, "voice_ch_stat", Channels) \
-    X(0xB268F04F, "", Channels) \
-    X(0xB2F1993B, "sound_ch_get_fn", Channels) \
-    X(0xB669E371, "", Channels) \
-    X(0xB8155FF4, "", Channels) \
-    X(0xC0C15D7C, "", Channels) \
-    X(0xC0E98B1D, "", Channels) \
-    X(0xC9B362D0, "", Channels) \
-    X(0xCB665AC0, "voice_ch_vol", Channels) \
-    X(0xD011FF32, "", Channels) \
-    X(0xD1F672C7, "", Channels) \
-    X(0xD8279A9B, "", Channels) \
-    X(0xDE1E2ED0, "", Channels) \
-    X(0xDEAF7041, "", Channels) \
-    X(0xDF91CFC5, "", Channels) \
-    X(0xDF9F7749, "", Channels) \
-    X(0xDFCF9F75, "sound_ch_stop", Channels) \
-    X(0xE0AA2F52, "", Channels) \
-    X(0xE712FEC1, "", Channels) \
-    X(0xE799EAC8, "", Channels) \
-    X(0xE7B90DF5, "", Channels) \
-    X(0xE9E5564D, "", Channels) \
-    X(0xED84E320, "", Channels) \
-    X(0xEEAA9104, "", Channels) \
-    X(0xF03A9A01, "", Channels) \
-    X(0xF1097A07, "", Channels) \
-    X(0xF62E3CA7, "", Channels) \
-    X(0xF7824B92, "", Channels) \
-    X(0xF86FC950, "", Channels) \
-    X(0xF8D8925B, "", Channels) \
-    X(0xF9D7B692, "sound_ch_vol", Channels) \
-    X(0x18423EAA, "", Movie) \
-    X(0x221C2CC2, "", Movie) \
-    X(0x6F5689E4, "movie_texture_play", Movie) \
-    X(0x78A31C03, "", Movie) \
-    X(0x80F94706, "", Movie) \
-    X(0xA79731A2, "movie_play", Movie) \
-    X(0xD14A4D9C, "", Movie) \
-    X(0xD6C3BBAC, "", Movie) \
-    X(0xE3605CFA, "", Movie) \
-    X(0xF63CB36C, "", Movie) \
-    X(0x168EFCB7, "", Saves) \
-    X(0x1BB47604, "", Saves) \
-    X(0x3474D65B, "", Saves) \
-    X(0x3A3CA0F1, "", Saves) \
-    X(0x44B5C4ED, "", Saves) \
-    X(0x490D6B50, "", Saves) \
-    X(0x4C99B0EA, "", Saves) \
-    X(0x4D849AA6, "", Saves) \
-    X(0x4FFAB7C4, "", Saves) \
-    X(0x65075141, "", Saves) \
-    X(0x78A6A112, "", Saves) \
-    X(0x7C3B36C5, "", Saves) \
-    X(0x89018DD1, "", Saves) \
-    X(0x89CE8C53, "", Saves) \
-    X(0x8CD709F9, "", Saves) \
-    X(0x9143DC9E, "", Saves) \
-    X(0x9AF10167, "", Saves) \
-    X(0xA549E852, "", Saves) \
-    X(0xE91B0504, "make_thumbnail", Saves) \
-    X(0xF8004993, "", Saves) \
-    X(0x7547C477, "", SystemFile) \
-    X(0x99A5DE25, "", SystemFile) \
-    X(0xDD2056F6, "", SystemFile) \
-    X(0xEB5CC468, "", SystemFile) \
-    X(0x3378635D, "", Requests) \
-    X(0x3CBA6309, "", Requests) \
-    X(0x44BC7555, "", Requests) \
-    X(0x60085FA4, "", Requests) \
-    X(0x8F874E29, "", Requests) \
-    X(0xC438BA98, "", Requests) \
-    X(0x05B1A6E8, "", Input) \
-    X(0x125CFBDB, "", Input) \
-    X(0x2075C300, "", Input) \
-    X(0x3670B283, "", Input) \
-    X(0x72DB7ABF, "", Input) \
-    X(0x929A367D, "", Input) \
-    X(0xAB13BE44, "", Input) \
-    X(0xB1681699, "", Input) \
-    X(0xB7E3E81C, "", Input) \
-    X(0xB84C9953, "", Input) \
-    X(0xCA30043A, "", Input) \
-    X(0xD34E9B28, "", Input) \
-    X(0xD4590BD3, "", Input) \
-    X(0xD5999D46, "", Input) \
-    X(0xEFD49BC9, "", Input) \
-    X(0xF65AA4C0, "", Input) \
-    X(0xF9D94E91, "", Input) \
-    X(0x163C0878, "", InputAreas) \
-    X(0x3A3BFB29, "", InputAreas) \
-    X(0x4E1EB9D0, "", InputAreas) \
-    X(0xA7C6E918, "", InputAreas) \
-    X(0xA909A32A, "", InputAreas) \
-    X(0xAD0F8767, "", InputAreas) \
-    X(0xAF6571AB, "", InputAreas) \
-    X(0xD215E29A, "", InputAreas) \
-    X(0xD538F7B5, "", InputAreas) \
-    X(0xF8D18340, "", InputAreas) \
-    X(0x02026AC6, "", Settings) \
-    X(0x072E738C, "", Settings) \
-    X(0x0C7A0E97, "", Settings) \
-    X(0x0C93FCB4, "", Settings) \
-    X(0x111BD910, "", Settings) \
-    X(0x13C305DA, "", Settings) \
-    X(0x22C23FA2, "", Settings) \
-    X(0x3513EE87, "", Settings) \
-    X(0x6501CC30, "", Settings) \
-    X(0x68BA0964, "", Settings) \
-    X(0x6EAEC2A0, "", Settings) \
-    X(0x6ED38886, "", Settings) \
-    X(0x6FCB7185, "", Settings) \
-    X(0x735C88F1, "", Settings) \
-    X(0x80177286, "", Settings) \
-    X(0x97BD691D, "", Settings) \
-    X(0x9A1ACECA, "", Settings) \
-    X(0xA2E45C9C, "", Settings) \
-    X(0xBFA74901, "", Settings) \
-    X(0xC692BE76, "", Settings) \
-    X(0xDAA321E8, "", Settings) \
-    X(0xDDD25909, "", Settings) \
-    X(0xE5C70196, "", Settings) \
-    X(0xE5DCEF92, "", Settings) \
-    X(0xEDB64309, "", Settings) \
-    X(0xEE154520, "", Settings) \
-    X(0xF4F00701, "", Settings) \
-    X(0x15D07DF8, "", SettingsDialogs) \
-    X(0x1EC3C6BB, "", SettingsDialogs) \
-    X(0x1F9F3D5A, "", SettingsDialogs) \
-    X(0x4EA2D1FC, "", SettingsDialogs) \
-    X(0x95FF28F2, "", SettingsDialogs) \
-    X(0xB3FFDFFA, "", SettingsDialogs) \
-    X(0xC5270429, "", SettingsDialogs) \
-    X(0xCD111B0E, "", SettingsDialogs) \
-    X(0x23D5D11D, "", Mahjong) \
-    X(0x5C9761C5, "", Mahjong) \
-    X(0xAEFC64DA, "", Mahjong) \
-    X(0xE316A8F2, "", Mahjong) \
-    X(0x0692314A, "", MahjongTable) \
-    X(0x0D36E2A7, "", MahjongTable) \
-    X(0x140C298E, "", MahjongTable) \
-    X(0x1CD5BCA8, "", MahjongTable) \
-    X(0x1F5A14D4, "", MahjongTable) \
-    X(0x269BDA78, "", MahjongTable) \
-    X(0x2C18D5A9, "", MahjongTable) \
-    X(0x2E99E98C, "", MahjongTable) \
-    X(0x45E32EA6, "", MahjongTable) \
-    X(0x50846AD3, "", MahjongTable) \
-    X(0x50CD2DCA, "", MahjongTable) \
-    X(0x62442EC6, "", MahjongTable) \
-    X(0x6DDEB30E, "", MahjongTable) \
-    X(0x850EECF4, "", MahjongTable) \
-    X(0xB758AC4E, "", MahjongTable) \
-    X(0xBB9D7A7F, "", MahjongTable) \
-    X(0xBEF4EDFA, "", MahjongTable) \
-    X(0xCA5C98F2, "", MahjongTable) \
-    X(0xD08A57F8, "", MahjongTable) \
-    X(0xD481E1A2, "", MahjongTable) \
-    X(0xD583668C, "", MahjongTable) \
-    X(0xDA60F137, "", MahjongTable) \
-    X(0xE5A2CE14, "", MahjongTable) \
-    X(0xEBB5886C, "", MahjongTable) \
-    X(0xF0FD9886, "", MahjongTable) \
-    X(0xF5E5BE93, "", MahjongTable) \
-    X(0xFAF17B1C, "", MahjongTable) \
-    X(0xFB7FB744, "", MahjongTable)
+    X(0x160176BE, get_variable_text, "get_variable$", Values) \
+    X(0x1F57B724, make_string_array, "", Values) \
+    X(0x4694366A, name_hash, "", Values) \
+    X(0x6E83677A, get_variable, "get_variable", Values) \
+    X(0x86294BFE, peek_variable_text, "", Values) \
+    X(0x96B07AEE, make_int_array, "", Values) \
+    X(0xA6AC6CCC, make_float_array, "", Values) \
+    X(0xCD290AEF, set_variable, "set_variable", Values) \
+    X(0xF9A3B675, peek_variable, "", Values) \
+    X(0x078A756E, event_add, "", Threads) \
+    X(0x1295BBDA, event_add_front, "", Threads) \
+    X(0x29F1AC40, event_raise_in_thread, "", Threads) \
+    X(0x461EA516, thread_set_exit_function, "", Threads) \
+    X(0x4EF903F3, thread_end, "", Threads) \
+    X(0x76EE6C90, event_raise, "", Threads) \
+    X(0x9FB53FBE, thread_exists, "", Threads) \
+    X(0xA93C9856, event_remove, "", Threads) \
+    X(0xAE497F1A, thread_start, "", Threads) \
+    X(0xF2F9DAA8, thread_start_free, "", Threads) \
+    X(0x00D696CC, field_count, "", General) \
+    X(0x067B44A4, report_no_voice, "", General) \
+    X(0x06906970, text_left, "", General) \
+    X(0x09C43040, set_display_picture, "", General) \
+    X(0x0D141855, box_plain_ok_cancel, "", General) \
+    X(0x0D389C2F, time_text, "", General) \
+    X(0x109CA5DB, text_to_int, "", General) \
+    X(0x10DB0A43, call_object_alt, "", General) \
+    X(0x12877048, cosine, "", General) \
+    X(0x134D5585, default_string_array, "", General) \
+    X(0x1576CCEC, box_question_ok_cancel, "", General) \
+    X(0x1E24E1B6, jump_to_function, "", General) \
+    X(0x2159EBE0, full_screen_height, "", General) \
+    X(0x253982F4, box_question_retry_cancel, "", General) \
+    X(0x2539D212, text_file_field_int, "", General) \
+    X(0x25401A1F, text_right, "", General) \
+    X(0x266A3C79, text_upper, "", General) \
+    X(0x29098EC0, resize_game, "", General) \
+    X(0x32530606, restart_from, "", General) \
+    X(0x3A49E325, default_int_array, "", General) \
+    X(0x3D053317, smallest, "", General) \
+    X(0x3D4B9052, log_no_voice, "", General) \
+    X(0x3E11F2C5, screen_page, "", General) \
+    X(0x3FE05B39, field_at, "", General) \
+    X(0x4020C370, box_error_retry_cancel, "", General) \
+    X(0x42D7C922, allow_file_drop, "", General) \
+    X(0x45815F6D, text_compare_no_case, "", General) \
+    X(0x46B18379, random_unit, "", General) \
+    X(0x4AFC6E20, set_wallpaper, "", General) \
+    X(0x4B5AC64B, log_no_picture, "", General) \
+    X(0x4D2D4277, box_plain_ok, "", General) \
+    X(0x4F62152A, text_wildcard_match, "", General) \
+    X(0x55232561, text_file_field_text, "", General) \
+    X(0x5BBAE511, copy_string_array, "", General) \
+    X(0x5C823701, text_compare, "", General) \
+    X(0x5F7FFD3B, box_question_yes_no, "", General) \
+    X(0x6008BEBB, text_file_line, "", General) \
+    X(0x619DE833, report_no_picture, "", General) \
+    X(0x63B8CB23, text_file_write, "", General) \
+    X(0x6584F13E, game_time, "", General) \
+    X(0x65D3B77C, box_error_yes_no, "", General) \
+    X(0x67444F84, box_question_ok, "", General) \
+    X(0x693D9729, box_plain_yes_no, "", General) \
+    X(0x69DB4512, text_find, "", General) \
+    X(0x6CFC884A, largest, "", General) \
+    X(0x6E6C641A, is_developing, "", General) \
+    X(0x6E7F7FB7, box_question_retry_cancel_alt, "", General) \
+    X(0x6F769889, int_to_text, "", General) \
+    X(0x718EF651, jump_to_object, "", General) \
+    X(0x7F01F772, enter_text, "", General) \
+    X(0x7FCF3C82, copy_int_array, "", General) \
+    X(0x87A631A6, do_nothing, "", General) \
+    X(0x8AEF9167, text_middle, "", General) \
+    X(0x8C283F7F, client_height, "", General) \
+    X(0x8D8FB32E, end_program, "", General) \
+    X(0x8DC0D2CD, box_warning_yes_no, "", General) \
+    X(0x959B0A16, absolute, "", General) \
+    X(0x9627DDC3, call_object_function, "", General) \
+    X(0x978047DB, open_sound_settings, "", General) \
+    X(0xAAB68E6D, default_float_array, "", General) \
+    X(0xAD74D9AC, text_lower, "", General) \
+    X(0xB0C8F550, text_length, "", General) \
+    X(0xB5551FDF, box_error_ok_cancel, "", General) \
+    X(0xBDAA8E96, tangent, "", General) \
+    X(0xC1D2B85A, set_fast_mode_preference, "", General) \
+    X(0xC32E286F, dropped_file, "", General) \
+    X(0xC6282F19, random, "", General) \
+    X(0xCD00D280, call_object, "", General) \
+    X(0xD0F4B51A, box_warning_ok, "", General) \
+    X(0xD1921ED9, text_file_open_write, "", General) \
+    X(0xD2219A75, window_size, "", General) \
+    X(0xD6333B3C, text_file_close, "", General) \
+    X(0xDACA10AF, open_web_page, "", General) \
+    X(0xDCC0D033, debug_box, "", General) \
+    X(0xDF644F85, box_error_ok, "", General) \
+    X(0xE06200C4, client_width, "", General) \
+    X(0xE218BA5F, box_plain_retry_cancel, "", General) \
+    X(0xE2413EF9, copy_float_array, "", General) \
+    X(0xE4E3B40D, text_file_open_read, "", General) \
+    X(0xE8A6A59F, text_file_line_alt, "", General) \
+    X(0xE90E0A19, open_speed_settings, "", General) \
+    X(0xEADD9484, stop_filter_movie, "", General) \
+    X(0xEDEFB0B0, call_object_named_function, "", General) \
+    X(0xEDFD552C, box_warning_ok_cancel, "", General) \
+    X(0xEE2B6D92, sine, "", General) \
+    X(0xEE6B328D, progress, "", General) \
+    X(0xF3679C34, debug_log, "", General) \
+    X(0xF63ED9AE, full_screen_width, "", General) \
+    X(0xF66CD6EA, locale, "", General) \
+    X(0xFED7BFE9, date_text, "", General) \
+    X(0x008ACBC0, wait_input, "", Clock) \
+    X(0x0EBC053B, permit_auto, "", Clock) \
+    X(0x1204D7E8, wait_release, "", Clock) \
+    X(0x38721A26, is_choice_skip, "", Clock) \
+    X(0x3C84073C, skip_mode_mask, "", Clock) \
+    X(0x3EABF498, set_fast_mode, "", Clock) \
+    X(0x42F6FDDF, take_back_time, "", Clock) \
+    X(0x45ACD4A7, disable_next_choice, "", Clock) \
+    X(0x4662E95D, wait_frame, "", Clock) \
+    X(0x4B306C5C, skip_force, "", Clock) \
+    X(0x806261CE, game_speed, "", Clock) \
+    X(0x818A4B92, skip_off, "", Clock) \
+    X(0x81CE0485, lock_skip, "", Clock) \
+    X(0x86E933D1, disable_previous_choice, "", Clock) \
+    X(0x86F0F608, skip_read, "", Clock) \
+    X(0x892E9B20, input_now, "", Clock) \
+    X(0x8C7F4C1E, unlock_skip, "", Clock) \
+    X(0x8FE5D6E7, enable_next_choice, "", Clock) \
+    X(0x9EF1DDC3, skip_default, "", Clock) \
+    X(0xA62AA5EB, is_skipping, "", Clock) \
+    X(0xBC42CA9A, set_skip_mode_mask, "", Clock) \
+    X(0xC102BCC3, skip_to_choice, "", Clock) \
+    X(0xC21F8B49, is_auto, "", Clock) \
+    X(0xC68C011A, enable_previous_choice, "", Clock) \
+    X(0xCF35F0E3, wait, "", Clock) \
+    X(0xF3D276F1, end_choice_skip, "", Clock) \
+    X(0xF6416E87, already_read, "", Clock) \
+    X(0xFAC4F361, skip_auto, "", Clock) \
+    X(0xFF75CD29, wait_from, "", Clock) \
+    X(0x4FAC462C, add_data_source, "", Data) \
+    X(0xF4BB403D, release_data_source, "", Data) \
+    X(0x5E4E3063, page_drawmode, "page_drawmode", Pages) \
+    X(0x65F2E980, page_len_y, "page_len_y", Pages) \
+    X(0x70612DB5, get_alfapage, "get_alfapage", Pages) \
+    X(0x83D81F59, page_create, "page_create", Pages) \
+    X(0x8D84B83F, is_page, "", Pages) \
+    X(0xC50DFD06, page_release, "page_release", Pages) \
+    X(0xF8FD08F6, page_len_x, "page_len_x", Pages) \
+    X(0xF94B3586, page_create_withalfa, "page_create_withalfa", Pages) \
+    X(0xF9705332, set_antidata, "set_antidata", Pages) \
+    X(0x539B07BC, pic_len_x, "pic_len_x", Pictures) \
+    X(0x57EFA275, page_create_file, "page_create_file", Pictures) \
+    X(0x5EB974F7, pic_unpack, "pic_unpack", Pictures) \
+    X(0x7A7B6ED4, set_picture_key, "", Pictures) \
+    X(0xCE94E6CA, pic_len_y, "", Pictures) \
+    X(0xD3C06820, pic_exists, "", Pictures) \
+    X(0xDAD96289, page_create_file_plain, "", Pictures) \
+    X(0x053FAC99, grp_reverse, "grp_reverse", Drawing) \
+    X(0x30636D6E, grp_extcopy, "grp_extcopy", Drawing) \
+    X(0x3CAD3884, make_alfa_table, "make_alfa_table", Drawing) \
+    X(0x4697D2DD, grp_revmulcopy, "grp_revmulcopy", Drawing) \
+    X(0x4AFC5C07, fuchidori_copy, "fuchidori_copy", Drawing) \
+    X(0x4C310B4B, grp_point_get, "grp_point_get", Drawing) \
+    X(0x54EF8174, rgb_with_top, "", Drawing) \
+    X(0x56BBBA3A, grp_copy, "grp_copy", Drawing) \
+    X(0x61BAE53C, grp_mulboxfill, "grp_mulboxfill", Drawing) \
+    X(0x7E277952, grp_point_set, "grp_point_set", Drawing) \
+    X(0x87113971, grp_swap, "grp_swap", Drawing) \
+    X(0x89B59D02, grp_overlay_boxfill, "", Drawing) \
+    X(0x924EE3EB, rgb, "", Drawing) \
+    X(0x9AC11F47, make_mosaic, "make_mosaic", Drawing) \
+    X(0xA361D9F7, grp_mulcopy, "grp_mulcopy", Drawing) \
+    X(0xD01BE374, grp_boxfill, "grp_boxfill", Drawing) \
+    X(0xE5E4E2FF, grp_alfa_tabled_copy, "grp_alfa_tabled_copy", Drawing) \
+    X(0xFD128A61, grp_sepia, "grp_sepia", Drawing) \
+    X(0xFDDF6C40, grp_extboxfill, "grp_extboxfill", Drawing) \
+    X(0x01B4517C, sprite_xmodify_define, "sprite_xmodify_define", Sprites) \
+    X(0x103EDAC0, sprite_animate_wait, "sprite_animate_wait", Sprites) \
+    X(0x265E07D7, ps_sprite_get_page, "ps_sprite_get_page", Sprites) \
+    X(0x3B1D5537, sprite_xmodify_set, "sprite_xmodify_set", Sprites) \
+    X(0x3F34D519, ps_sprite_set_smooth_animation, "ps_sprite_set_smooth_animation", Sprites) \
+    X(0x40258A56, sprite_move_wait, "sprite_move_wait", Sprites) \
+    X(0x42E41A6B, ps_sprite_ymodify_get_float, "ps_sprite_ymodify_get%", Sprites) \
+    X(0x4A02D664, sprite_priority_high, "sprite_priority_high", Sprites) \
+    X(0x52819912, sprite_animate_define_sync, "", Sprites) \
+    X(0x5548EF5E, sprite_priority_high_single, "sprite_priority_high_single", Sprites) \
+    X(0x58B31737, sprite_release, "sprite_release", Sprites) \
+    X(0x63C341B1, sprite_pop, "sprite_pop", Sprites) \
+    X(0x63F660A2, sprite_len_x, "sprite_len_x", Sprites) \
+    X(0x661AFB43, sprite_rotate, "sprite_rotate", Sprites) \
+    X(0x68EF2987, is_sprite_move, "is_sprite_move", Sprites) \
+    X(0x69073588, sprite_priority_low, "sprite_priority_low", Sprites) \
+    X(0x6B4A7873, sprite_get_pos_x, "sprite_get_pos_x", Sprites) \
+    X(0x6F384A3D, sprite_ymodify_define, "sprite_ymodify_define", Sprites) \
+    X(0x721FA5B7, sprite_push, "sprite_push", Sprites) \
+    X(0x7B0E970D, sprite_clip, "sprite_clip", Sprites) \
+    X(0x7BFFC5B1, sprite_priority_low_single, "sprite_priority_low_single", Sprites) \
+    X(0x8838FD56, sprite_page_auto_release, "sprite_page_auto_release", Sprites) \
+    X(0xA30A7D75, sprite_alfa_define_sync, "", Sprites) \
+    X(0xBA383010, sprite_ymodify_set, "sprite_ymodify_set", Sprites) \
+    X(0xC29B30E3, sprite_animate_define, "sprite_animate_define", Sprites) \
+    X(0xC2C3C4F4, sprite_create_file, "sprite_create_file", Sprites) \
+    X(0xCD71FE7A, sprite_create_file_transformed, "", Sprites) \
+    X(0xD7771B72, sprite_alfa_wait, "sprite_alfa_wait", Sprites) \
+    X(0xDCC706EF, is_sprite, "", Sprites) \
+    X(0xDFDBA8E4, sprite_animate_add, "sprite_animate_add", Sprites) \
+    X(0xE119D5BA, sprite_move, "sprite_move", Sprites) \
+    X(0xE76F8A65, ps_sprite_xmodify_get_float, "ps_sprite_xmodify_get%", Sprites) \
+    X(0xEDCA8992, sprite_tl_set, "sprite_tl_set", Sprites) \
+    X(0xEF4581DC, sprite_create, "sprite_create", Sprites) \
+    X(0xF6459905, sprite_get_pos_y, "sprite_get_pos_y", Sprites) \
+    X(0xF6A05538, sprite_create_transformed, "", Sprites) \
+    X(0xF80BC9B6, sprite_alfa_define, "sprite_alfa_define", Sprites) \
+    X(0xFEF981D4, sprite_len_y, "", Sprites) \
+    X(0xFF7C52E6, sprite_alfa_set, "sprite_alfa_set", Sprites) \
+    X(0x171AEE22, set_screen_offset, "", Display) \
+    X(0x2399D761, set_frontbuffer, "set_frontbuffer", Display) \
+    X(0x4FA8483F, set_display_zoom, "", Display) \
+    X(0x62374297, full_screen, "", Display) \
+    X(0xAC796720, grp_modify_copy, "grp_modify_copy", Scaling) \
+    X(0xDA675785, grp_modcopy, "grp_modcopy", Scaling) \
+    X(0x4AB0CAEF, sprite_paste, "sprite_paste", Composition) \
+    X(0x6DE6CDFC, resume_composition, "", Composition) \
+    X(0xCF2B1E50, suspend_composition, "", Composition) \
+    X(0xDFD5599E, invalidate_rect, "invalidate_rect", Composition) \
+    X(0x098399F2, select_glyph_cache, "", Fonts) \
+    X(0x321717D1, add_font_name, "", Fonts) \
+    X(0x35A89417, fontout, "fontout", Fonts) \
+    X(0x57F6310D, fontout_locate, "fontout_locate", Fonts) \
+    X(0x7D8B2C41, set_font_antialias, "", Fonts) \
+    X(0x877445CE, load_font, "load_font", Fonts) \
+    X(0x90816C6E, set_font_colour, "", Fonts) \
+    X(0x9A661709, pop_font, "", Fonts) \
+    X(0xB75C3B5F, push_font, "", Fonts) \
+    X(0xE186D19A, set_font, "", Fonts) \
+    X(0x0542E1B7, console_skip_first_line_feed, "", Console) \
+    X(0x06B3C8AC, console_font, "", Console) \
+    X(0x0E42730D, console_x, "", Console) \
+    X(0x30FA2A29, console_no_waits_on, "", Console) \
+    X(0x403960F8, console_set, "console_set", Console) \
+    X(0x5131E234, console_column, "", Console) \
+    X(0x5B87A41D, console_is_shown, "", Console) \
+    X(0x5C9ED743, console_no_waits_off, "", Console) \
+    X(0x5FDCCCEE, console_colour, "", Console) \
+    X(0x82FD765B, console_font_height, "", Console) \
+    X(0x934D927B, console_y, "", Console) \
+    X(0x979D1F16, console_hide, "", Console) \
+    X(0xA2743878, console_show, "", Console) \
+    X(0xB5A1E3C9, console_wait, "", Console) \
+    X(0xBA81EF8D, console_locate, "", Console) \
+    X(0xCC3E0342, console_row, "", Console) \
+    X(0xF1F8A206, console_move_pen, "", Console) \
+    X(0x05EA6E4D, history_first_line, "", History) \
+    X(0x0C6D0129, history_previous_page_coarse, "", History) \
+    X(0x25D92502, history_voice1, "", History) \
+    X(0x2CB1BC41, history_pages_back, "", History) \
+    X(0x307F28BC, history_replay_silent, "", History) \
+    X(0x3F401BBD, history_page_count_fine, "", History) \
+    X(0x4133D7A9, history_logging_on, "", History) \
+    X(0x507F22C6, history_voice_y, "", History) \
+    X(0x59180BBB, history_replay, "", History) \
+    X(0x6621F84D, history_previous_page_fine, "", History) \
+    X(0x6E080825, history_next_page_coarse, "", History) \
+    X(0x728876A3, history_next_page_fine, "", History) \
+    X(0x824D124F, history_voice_height, "", History) \
+    X(0x88B4B26C, history_page_count, "", History) \
+    X(0x8CFC4573, history_sentence, "", History) \
+    X(0x8D8D8817, history_cut_last_page, "", History) \
+    X(0xB0CE081A, history_voice_count, "", History) \
+    X(0xBBF35806, history_voice2, "", History) \
+    X(0xD4066E31, history_logging_off, "", History) \
+    X(0xE6A97E70, history_clear, "", History) \
+    X(0x05D6ED69, voice_stop, "", Channels) \
+    X(0x08CB5C29, sound3_vol, "", Channels) \
+    X(0x0BEF00DB, sound_ch_wait, "sound_ch_wait", Channels) \
+    X(0x0C070535, music_stop, "", Channels) \
+    X(0x0DC634C4, music_intro_loop, "", Channels) \
+    X(0x15EEDEAA, music_fadeout, "", Channels) \
+    X(0x170B0B45, sound2_fade, "", Channels) \
+    X(0x173B92D1, voice_fadeout, "", Channels) \
+    X(0x19FC7CC7, voice_ch_fade, "voice_ch_fade", Channels) \
+    X(0x1D93FD7E, sound4_wait, "", Channels) \
+    X(0x201D3D29, sound_vol, "", Channels) \
+    X(0x2626FE02, music_pause, "", Channels) \
+    X(0x26DC6566, sound4_intro_loop, "", Channels) \
+    X(0x2B10081B, sound_ch_stat, "sound_ch_stat", Channels) \
+    X(0x2E861C51, sound2_fadeout, "", Channels) \
+    X(0x32D0236C, voice_logged, "", Channels) \
+    X(0x3704C919, restart, "", Channels) \
+    X(0x379FDB39, music_fadeout_wait, "", Channels) \
+    X(0x39AE7891, sound3_fadeout, "", Channels) \
+    X(0x3D6CF5BE, sound4_stat, "", Channels) \
+    X(0x4311CFA6, sound3_intro_loop, "", Channels) \
+    X(0x45AD5F4D, sound_file_exists, "", Channels) \
+    X(0x4604B9AF, voice_ch_get_fn, "", Channels) \
+    X(0x46B28FEF, voice_fade, "", Channels) \
+    X(0x4980F82C, music, "", Channels) \
+    X(0x4F6367B3, music_fade, "", Channels) \
+    X(0x546F69C3, sound2_stop, "", Channels) \
+    X(0x5747E915, sound3_pan, "", Channels) \
+    X(0x5785A054, sound_wait, "", Channels) \
+    X(0x57AD7635, sound3_wait, "", Channels) \
+    X(0x5A981E41, voice_ch_stop, "voice_ch_stop", Channels) \
+    X(0x5BF8F175, sound_get_fn, "", Channels) \
+    X(0x5C4020E6, sound_loop_flag, "", Channels) \
+    X(0x5C7746D1, sound4_fadeout, "", Channels) \
+    X(0x649CFC79, sound_file_exists_alt, "", Channels) \
+    X(0x708B0256, sound2, "", Channels) \
+    X(0x77527EF5, sound3_stat, "", Channels) \
+    X(0x777AA894, sound_stat, "", Channels) \
+    X(0x7B657BAB, sound_ch_fadeout, "sound_ch_fadeout", Channels) \
+    X(0x7F918815, sound_pan, "", Channels) \
+    X(0x801D7AF9, voice_vol, "", Channels) \
+    X(0x804FF66D, sound2_wait, "", Channels) \
+    X(0x838DE99B, sound3_stop, "", Channels) \
+    X(0x83A53FFA, sound_stop, "", Channels) \
+    X(0x8424CF12, sound_ch, "sound_ch", Channels) \
+    X(0x844D2028, music_replace_intro_loop, "", Channels) \
+    X(0x884949E0, sound4, "", Channels) \
+    X(0x8AD70056, sound4_fade, "", Channels) \
+    X(0x8E8167F2, voice_ch, "voice_ch", Channels) \
+    X(0x8EB881EF, voice_ch_wait, "voice_ch_wait", Channels) \
+    X(0x8F905B3F, voice_ch_fadeout, "voice_ch_fadeout", Channels) \
+    X(0x90D5298A, voice, "", Channels) \
+    X(0x91CEACF2, music_clear_end, "", Channels) \
+    X(0x925B75D2, sound4_loop_flag, "", Channels) \
+    X(0x926C13E5, sound_fadeout, "", Channels) \
+    X(0x94EAEFFC, voice_ch_pan, "", Channels) \
+    X(0x95E3A441, sound4_get_fn, "", Channels) \
+    X(0x9CABFDF3, sound_ch_fade, "sound_ch_fade", Channels) \
+    X(0xA0B0FEAD, sound2_stat, "", Channels) \
+    X(0xA589DBD1, music_remember, "", Channels) \
+    X(0xA65B03AE, sound_ch_pan, "sound_ch_pan", Channels) \
+    X(0xABB7FCFB, music_replace, "", Channels) \
+    X(0xACCF4004, voice_skip_next, "", Channels) \
+    X(0xAE47892F, voice_ch_stat, "voice_ch_stat", Channels) \
+    X(0xB268F04F, sound_intro_loop, "", Channels) \
+    X(0xB2F1993B, sound_ch_get_fn, "sound_ch_get_fn", Channels) \
+    X(0xB669E371, sound4_pan, "", Channels) \
+    X(0xB8155FF4, sound2_pan, "", Channels) \
+    X(0xC0C15D7C, sound_fade, "", Channels) \
+    X(0xC0E98B1D, sound3_fade, "", Channels) \
+    X(0xC9B362D0, sound4_stop, "", Channels) \
+    X(0xCB665AC0, voice_ch_vol, "voice_ch_vol", Channels) \
+    X(0xD011FF32, music_resume, "", Channels) \
+    X(0xD1F672C7, voice_wait, "", Channels) \
+    X(0xD8279A9B, music_wait, "", Channels) \
+    X(0xDE1E2ED0, sound2_intro_loop, "", Channels) \
+    X(0xDEAF7041, voice_last_name, "", Channels) \
+    X(0xDF91CFC5, voice_pan, "", Channels) \
+    X(0xDF9F7749, voice_male_next, "", Channels) \
+    X(0xDFCF9F75, sound_ch_stop, "sound_ch_stop", Channels) \
+    X(0xE0AA2F52, sound2_loop_flag, "", Channels) \
+    X(0xE712FEC1, sound2_get_fn, "", Channels) \
+    X(0xE799EAC8, sound2_vol, "", Channels) \
+    X(0xE7B90DF5, music_vol, "", Channels) \
+    X(0xE9E5564D, sound4_vol, "", Channels) \
+    X(0xED84E320, sound3, "", Channels) \
+    X(0xEEAA9104, music_frequency, "", Channels) \
+    X(0xF03A9A01, sound3_get_fn, "", Channels) \
+    X(0xF1097A07, voice_stat, "", Channels) \
+    X(0xF62E3CA7, sound, "", Channels) \
+    X(0xF7824B92, sound3_loop_flag, "", Channels) \
+    X(0xF86FC950, music_restore, "", Channels) \
+    X(0xF8D8925B, music_stat, "", Channels) \
+    X(0xF9D7B692, sound_ch_vol, "sound_ch_vol", Channels) \
+    X(0x18423EAA, movie_play_segment, "", Movie) \
+    X(0x221C2CC2, movie_stop, "", Movie) \
+    X(0x6F5689E4, movie_texture_play, "movie_texture_play", Movie) \
+    X(0x78A31C03, movie_texture_frame, "", Movie) \
+    X(0x80F94706, movie_filter_volume, "", Movie) \
+    X(0xA79731A2, movie_play, "movie_play", Movie) \
+    X(0xD14A4D9C, movie_play_loop, "", Movie) \
+    X(0xD6C3BBAC, is_movie_playing, "", Movie) \
+    X(0xE3605CFA, movie_volume, "", Movie) \
+    X(0xF63CB36C, movie_wait, "", Movie) \
+    X(0x168EFCB7, save_delete, "", Saves) \
+    X(0x1BB47604, permit_snapshot, "", Saves) \
+    X(0x3474D65B, save_retitle, "", Saves) \
+    X(0x3A3CA0F1, load_slot, "", Saves) \
+    X(0x44B5C4ED, forbid_save, "", Saves) \
+    X(0x490D6B50, save_copy, "", Saves) \
+    X(0x4C99B0EA, snapshot_title, "", Saves) \
+    X(0x4D849AA6, permit_save, "", Saves) \
+    X(0x4FFAB7C4, is_save_forbidden, "", Saves) \
+    X(0x65075141, save_title, "", Saves) \
+    X(0x78A6A112, save_draw_thumbnail, "", Saves) \
+    X(0x7C3B36C5, forbid_snapshot, "", Saves) \
+    X(0x89018DD1, save_slot, "", Saves) \
+    X(0x89CE8C53, draw_thumbnail, "", Saves) \
+    X(0x8CD709F9, date_time_text, "", Saves) \
+    X(0x9143DC9E, capture_thumbnail, "", Saves) \
+    X(0x9AF10167, load_save_dialog, "", Saves) \
+    X(0xA549E852, save_time, "", Saves) \
+    X(0xE91B0504, make_thumbnail, "make_thumbnail", Saves) \
+    X(0xF8004993, save_point, "", Saves) \
+    X(0x7547C477, set_always_read_filter, "", SystemFile) \
+    X(0x99A5DE25, is_name_seen, "", SystemFile) \
+    X(0xDD2056F6, has_read_marks, "", SystemFile) \
+    X(0xEB5CC468, mark_name_seen, "", SystemFile) \
+    X(0x3378635D, leave_menu_mode, "", Requests) \
+    X(0x3CBA6309, named_load, "", Requests) \
+    X(0x44BC7555, unlock_system_menu, "", Requests) \
+    X(0x60085FA4, lock_system_menu, "", Requests) \
+    X(0x8F874E29, named_save, "", Requests) \
+    X(0xC438BA98, enter_menu_mode, "", Requests) \
+    X(0x05B1A6E8, reset_input, "", Input) \
+    X(0x125CFBDB, set_caps_lock, "", Input) \
+    X(0x2075C300, button_mask, "", Input) \
+    X(0x3670B283, is_mouse_inside, "", Input) \
+    X(0x72DB7ABF, mouse_y, "", Input) \
+    X(0x929A367D, is_caps_lock, "", Input) \
+    X(0xAB13BE44, show_cursor, "", Input) \
+    X(0xB1681699, joystick_setting, "", Input) \
+    X(0xB7E3E81C, arm_debounce, "", Input) \
+    X(0xB84C9953, set_mouse_position, "", Input) \
+    X(0xCA30043A, set_joystick_mode, "", Input) \
+    X(0xD34E9B28, key_state, "", Input) \
+    X(0xD4590BD3, move_mouse_cursor, "", Input) \
+    X(0xD5999D46, keyboard_off, "", Input) \
+    X(0xEFD49BC9, mouse_x, "", Input) \
+    X(0xF65AA4C0, press_count, "", Input) \
+    X(0xF9D94E91, use_joystick, "", Input) \
+    X(0x163C0878, set_left_button_handlers, "", InputAreas) \
+    X(0x3A3BFB29, poll_input_areas, "", InputAreas) \
+    X(0x4E1EB9D0, clear_input_areas, "", InputAreas) \
+    X(0xA7C6E918, set_click_handlers, "", InputAreas) \
+    X(0xA909A32A, start_pointer_tracking, "", InputAreas) \
+    X(0xAD0F8767, poll_pointer_tracking, "", InputAreas) \
+    X(0xAF6571AB, stop_pointer_tracking, "", InputAreas) \
+    X(0xD215E29A, set_right_button_handlers, "", InputAreas) \
+    X(0xD538F7B5, set_input_area_offset, "", InputAreas) \
+    X(0xF8D18340, add_input_area, "", InputAreas) \
+    X(0x02026AC6, talk_male, "", Settings) \
+    X(0x072E738C, set_sound_volume, "", Settings) \
+    X(0x0C7A0E97, set_music_volume, "", Settings) \
+    X(0x0C93FCB4, set_effect_speed, "", Settings) \
+    X(0x111BD910, effect_speed, "", Settings) \
+    X(0x13C305DA, voice_panning, "", Settings) \
+    X(0x22C23FA2, fuchidori, "", Settings) \
+    X(0x3513EE87, font_anti, "", Settings) \
+    X(0x6501CC30, set_moji_speed, "", Settings) \
+    X(0x68BA0964, quickload_failsafe, "", Settings) \
+    X(0x6EAEC2A0, set_voice_volume, "", Settings) \
+    X(0x6ED38886, set_auto_speed, "", Settings) \
+    X(0x6FCB7185, set_quickload_failsafe, "", Settings) \
+    X(0x735C88F1, font_shadow, "", Settings) \
+    X(0x80177286, setting_read_int, "", Settings) \
+    X(0x97BD691D, talk_female, "", Settings) \
+    X(0x9A1ACECA, setting_write_int, "", Settings) \
+    X(0xA2E45C9C, setting_read_text, "", Settings) \
+    X(0xBFA74901, voice_musicdown_vol, "", Settings) \
+    X(0xC692BE76, voice_musicdown, "", Settings) \
+    X(0xDAA321E8, set_quicksave_failsafe, "", Settings) \
+    X(0xDDD25909, quicksave_failsafe, "", Settings) \
+    X(0xE5C70196, moji_speed, "", Settings) \
+    X(0xE5DCEF92, voice_continue, "", Settings) \
+    X(0xEDB64309, setting_write_text, "", Settings) \
+    X(0xEE154520, auto_speed, "", Settings) \
+    X(0xF4F00701, font_bold, "", Settings) \
+    X(0x15D07DF8, set_voice_group_captions, "", SettingsDialogs) \
+    X(0x1EC3C6BB, set_font_choice, "", SettingsDialogs) \
+    X(0x1F9F3D5A, character_voice_level, "", SettingsDialogs) \
+    X(0x4EA2D1FC, open_settings_dialog, "", SettingsDialogs) \
+    X(0x95FF28F2, choose_font, "", SettingsDialogs) \
+    X(0xB3FFDFFA, set_voice_character_names, "", SettingsDialogs) \
+    X(0xC5270429, font_choice, "", SettingsDialogs) \
+    X(0xCD111B0E, set_font_filter, "", SettingsDialogs) \
+    X(0x23D5D11D, mahjong_wait_kinds, "", Mahjong) \
+    X(0x5C9761C5, mahjong_is_winning, "", Mahjong) \
+    X(0xAEFC64DA, mahjong_ron_points, "", Mahjong) \
+    X(0xE316A8F2, mahjong_publish_result, "", Mahjong) \
+    X(0x0692314A, mahjong_difficulty_setting, "", MahjongTable) \
+    X(0x0D36E2A7, mahjong_take_target, "", MahjongTable) \
+    X(0x140C298E, mahjong_speed_setting, "", MahjongTable) \
+    X(0x1CD5BCA8, mahjong_draw_kind, "", MahjongTable) \
+    X(0x1F5A14D4, mahjong_seat_winds, "", MahjongTable) \
+    X(0x269BDA78, mahjong_special_deal, "", MahjongTable) \
+    X(0x2C18D5A9, mahjong_riichi_check, "", MahjongTable) \
+    X(0x2E99E98C, mahjong_add_dora, "", MahjongTable) \
+    X(0x45E32EA6, mahjong_discard_position, "", MahjongTable) \
+    X(0x50846AD3, mahjong_nothing, "", MahjongTable) \
+    X(0x50CD2DCA, mahjong_exhaustive_draw, "", MahjongTable) \
+    X(0x62442EC6, mahjong_draw, "", MahjongTable) \
+    X(0x6DDEB30E, mahjong_is_furiten, "", MahjongTable) \
+    X(0x850EECF4, mahjong_kan, "", MahjongTable) \
+    X(0xB758AC4E, mahjong_may_kan, "", MahjongTable) \
+    X(0xBB9D7A7F, mahjong_show_target, "", MahjongTable) \
+    X(0xBEF4EDFA, mahjong_target_discard, "", MahjongTable) \
+    X(0xCA5C98F2, mahjong_computer_pon, "", MahjongTable) \
+    X(0xD08A57F8, mahjong_nothing_alt, "", MahjongTable) \
+    X(0xD481E1A2, mahjong_pon, "", MahjongTable) \
+    X(0xD583668C, mahjong_human_draw, "", MahjongTable) \
+    X(0xDA60F137, mahjong_return_tile, "", MahjongTable) \
+    X(0xE5A2CE14, mahjong_chi, "", MahjongTable) \
+    X(0xEBB5886C, mahjong_sort_hand, "", MahjongTable) \
+    X(0xF0FD9886, mahjong_computer_draw, "", MahjongTable) \
+    X(0xF5E5BE93, mahjong_deal, "", MahjongTable) \
+    X(0xFAF17B1C, mahjong_new_wall, "", MahjongTable) \
+    X(0xFB7FB744, mahjong_computer_chi, "", MahjongTable)
 
 #define QUORIL_SYSCALL_OWNERS(X) \
     X(Values) \

@@ -1,6 +1,7 @@
 // The table built from the identifier list, with per-owner placeholders.
 #include "runtime/syscall_table.h"
 
+#include "base/message_format.h"
 #include "runtime/call_context.h"
 
 namespace quoril::runtime {
@@ -38,7 +39,7 @@ void notImplemented(void* self, CallContext& call)
 SyscallTable::SyscallTable()
 {
     int n = 0;
-#define QUORIL_ADD_SYSCALL(id_, name_, owner_) \
+#define QUORIL_ADD_SYSCALL(id_, symbol_, name_, owner_) \
     { \
         SyscallEntry* e = slotFor(id_); \
         e->id = id_; \
@@ -60,16 +61,45 @@ SyscallEntry* SyscallTable::slotFor(uint32_t id)
     return &m_slots[i];
 }
 
-bool SyscallTable::bind(uint32_t id, SyscallHandler handler, void* self, bool selfManaging)
+BindResult SyscallTable::bind(SyscallOwner from, uint32_t id, SyscallHandler handler, void* self, CallKind kind)
 {
     SyscallEntry* e = slotFor(id);
-    if (e->id != id)
-        return false;
+    if (id == 0 || e->id != id)
+        return BindResult::NotInList;
+    if (e->owner != from)
+        return BindResult::WrongOwner;
+    if (e->implemented)
+        return BindResult::AlreadyBound;
     e->handler = handler;
     e->self = self;
     e->implemented = true;
-    e->selfManaging = selfManaging;
-    return true;
+    e->selfManaging = kind == CallKind::SelfManaging;
+    return BindResult::Bound;
+}
+
+std::string bindFailureMessage(BindResult result, SyscallOwner from, uint32_t id, const SyscallEntry* entry)
+{
+    std::string call = base::formatMessage("system call 0x%08X", {int64_t {id}});
+    if (entry && *entry->name)
+        call += std::string(" (") + entry->name + ")";
+    switch (result) {
+    case BindResult::Bound:
+        break;
+    case BindResult::NotInList:
+        return call + " is not in the identifier list; " + ownerName(from) + " cannot bind it";
+    case BindResult::WrongOwner:
+        return call + " belongs to " + ownerName(entry->owner) + "; " + ownerName(from) + " cannot bind it";
+    case BindResult::AlreadyBound:
+        return call + " is bound twice (the second time by " + ownerName(from) + ")";
+    }
+    return call + " was bound";
+}
+
+void SyscallBinder::bind(SyscallId call, SyscallHandler handler, void* self, CallKind kind)
+{
+    BindResult result = m_table.bind(m_owner, call.id, handler, self, kind);
+    if (result != BindResult::Bound)
+        throw BindError(bindFailureMessage(result, m_owner, call.id, m_table.find(call.id)));
 }
 
 } // namespace quoril::runtime

@@ -2,27 +2,16 @@
 // one identifier list. Lookup is a probe in a fixed array; it never allocates.
 #pragma once
 
-#include "runtime/syscall_list.h"
+#include "runtime/syscall_ids.h"
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace quoril::runtime {
 
 class CallContext;
-
-enum class SyscallOwner : uint8_t {
-#define QUORIL_OWNER_ENUM(o) o,
-    QUORIL_SYSCALL_OWNERS(QUORIL_OWNER_ENUM)
-#undef QUORIL_OWNER_ENUM
-};
-
-const char* ownerName(SyscallOwner owner);
-
-#define QUORIL_COUNT_SYSCALL(id, name, owner) +1
-inline constexpr int kSyscallCount = 0 QUORIL_SYSCALLS(QUORIL_COUNT_SYSCALL);
-#undef QUORIL_COUNT_SYSCALL
-static_assert(kSyscallCount == 499, "the system-call table has 499 identifiers");
 
 // Base of the objects that hold a subsystem's system-call handlers; the
 // runtime keeps them alive as long as the table that points at them.
@@ -32,6 +21,20 @@ public:
 };
 
 using SyscallHandler = void (*)(void* self, CallContext& call);
+
+// How the dispatcher treats a handler's stack. An ordinary call leaves one
+// result on top of its arguments (or asks to wait) and the dispatcher drops
+// the arguments; a self-managing call arranges the stack and the frames
+// itself (object calls, jumps, event raises) and the dispatcher does nothing
+// after it.
+enum class CallKind : uint8_t { Ordinary, SelfManaging };
+
+enum class BindResult : uint8_t {
+    Bound,
+    NotInList,    // the identifier is not a row of the list
+    AlreadyBound, // a handler is bound to it already
+    WrongOwner,   // the list names another subsystem as its owner
+};
 
 struct SyscallEntry {
     uint32_t id = 0;
@@ -49,17 +52,11 @@ class SyscallTable {
 public:
     SyscallTable();
 
-    // Binds a handler to an identifier of the list; returns false for an
-    // identifier that is not in the list.
-    bool bind(uint32_t id, SyscallHandler handler, void* self, bool selfManaging = false);
-
-    // Binds a member function: table.bind<&Area::call>(id, this).
-    template <auto Method, typename T>
-    bool bind(uint32_t id, T* self, bool selfManaging = false)
-    {
-        return bind(
-            id, [](void* s, CallContext& c) { (static_cast<T*>(s)->*Method)(c); }, self, selfManaging);
-    }
+    // Binds a handler for the subsystem `from` to an identifier of the
+    // list. Only the identifier's listed owner may bind it, and only once;
+    // anything else leaves the table as it was and says why. Call areas
+    // bind through a SyscallBinder, which turns a failure into a BindError.
+    [[nodiscard]] BindResult bind(SyscallOwner from, uint32_t id, SyscallHandler handler, void* self, CallKind kind);
 
     const SyscallEntry* find(uint32_t id) const
     {
@@ -88,6 +85,49 @@ private:
 
     std::array<SyscallEntry, kSlots> m_slots {};
     std::array<uint32_t, kSyscallCount> m_order {};
+};
+
+// A wiring fault: a bind that the list does not allow. It is a fault of the
+// program, never of game data, so it stops start-up in every build with a
+// message that names the call and both subsystems.
+class BindError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// Explains a failed bind: "system call 0x3704C919 (restart) belongs to
+// Channels; General cannot bind it".
+std::string bindFailureMessage(BindResult result, SyscallOwner from, uint32_t id, const SyscallEntry* entry);
+
+// What a subsystem's call area binds with: the table, for the owner it
+// speaks for. bind() fails with a BindError, so a wrong bind cannot be
+// overlooked:
+//
+//     SyscallBinder binder(table, SyscallOwner::Data);
+//     binder.bind<&DataCalls::add>(sys::add_data_source, calls);
+class SyscallBinder {
+public:
+    SyscallBinder(SyscallTable& table, SyscallOwner owner) : m_table(table), m_owner(owner) {}
+
+    SyscallOwner owner() const { return m_owner; }
+
+    void bind(SyscallId call, SyscallHandler handler, void* self, CallKind kind = CallKind::Ordinary);
+
+    // Binds a member function of the call area: binder.bind<&Area::name>(sys::name, area).
+    template <auto Method, typename T>
+    void bind(SyscallId id, T* self, CallKind kind = CallKind::Ordinary)
+    {
+        bind(
+            id, [](void* s, CallContext& c) { (static_cast<T*>(s)->*Method)(c); }, self, kind);
+    }
+
+    // The same table for another owner, for a call area that binds the
+    // calls of two columns (the runtime's clock and general calls).
+    SyscallBinder forOwner(SyscallOwner owner) const { return SyscallBinder(m_table, owner); }
+
+private:
+    SyscallTable& m_table;
+    SyscallOwner m_owner;
 };
 
 } // namespace quoril::runtime

@@ -228,14 +228,15 @@ private:
 void registerTextFileCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<TextFileCalls>(runtime));
-    table.bind<&TextFileCalls::openWrite>(0xD1921ED9, calls);
-    table.bind<&TextFileCalls::write>(0x63B8CB23, calls);
-    table.bind<&TextFileCalls::openRead>(0xE4E3B40D, calls);
-    table.bind<&TextFileCalls::close>(0xD6333B3C, calls);
-    table.bind<&TextFileCalls::fieldInt>(0x2539D212, calls);
-    table.bind<&TextFileCalls::fieldText>(0x55232561, calls);
-    table.bind<&TextFileCalls::line>(0x6008BEBB, calls);
-    table.bind<&TextFileCalls::line>(0xE8A6A59F, calls);
+    SyscallBinder binder(table, SyscallOwner::General);
+    binder.bind<&TextFileCalls::openWrite>(sys::text_file_open_write, calls);
+    binder.bind<&TextFileCalls::write>(sys::text_file_write, calls);
+    binder.bind<&TextFileCalls::openRead>(sys::text_file_open_read, calls);
+    binder.bind<&TextFileCalls::close>(sys::text_file_close, calls);
+    binder.bind<&TextFileCalls::fieldInt>(sys::text_file_field_int, calls);
+    binder.bind<&TextFileCalls::fieldText>(sys::text_file_field_text, calls);
+    binder.bind<&TextFileCalls::line>(sys::text_file_line, calls);
+    binder.bind<&TextFileCalls::line>(sys::text_file_line_alt, calls);
 }
 
 } // namespace quoril::runtime

@@ -128,16 +128,17 @@ private:
 void registerThreadCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<ThreadCalls>(runtime));
-    table.bind<&ThreadCalls::startOwned>(0xAE497F1A, calls);
-    table.bind<&ThreadCalls::startFree>(0xF2F9DAA8, calls);
-    table.bind<&ThreadCalls::end>(0x4EF903F3, calls);
-    table.bind<&ThreadCalls::exists>(0x9FB53FBE, calls);
-    table.bind<&ThreadCalls::setExitFunction>(0x461EA516, calls);
-    table.bind<&ThreadCalls::addAtEnd>(0x078A756E, calls);
-    table.bind<&ThreadCalls::addAtFront>(0x1295BBDA, calls);
-    table.bind<&ThreadCalls::remove>(0xA93C9856, calls);
-    table.bind<&ThreadCalls::raiseAll>(0x76EE6C90, calls, true);
-    table.bind<&ThreadCalls::raiseInThread>(0x29F1AC40, calls, true);
+    SyscallBinder binder(table, SyscallOwner::Threads);
+    binder.bind<&ThreadCalls::startOwned>(sys::thread_start, calls);
+    binder.bind<&ThreadCalls::startFree>(sys::thread_start_free, calls);
+    binder.bind<&ThreadCalls::end>(sys::thread_end, calls);
+    binder.bind<&ThreadCalls::exists>(sys::thread_exists, calls);
+    binder.bind<&ThreadCalls::setExitFunction>(sys::thread_set_exit_function, calls);
+    binder.bind<&ThreadCalls::addAtEnd>(sys::event_add, calls);
+    binder.bind<&ThreadCalls::addAtFront>(sys::event_add_front, calls);
+    binder.bind<&ThreadCalls::remove>(sys::event_remove, calls);
+    binder.bind<&ThreadCalls::raiseAll>(sys::event_raise, calls, CallKind::SelfManaging);
+    binder.bind<&ThreadCalls::raiseInThread>(sys::event_raise_in_thread, calls, CallKind::SelfManaging);
 }
 
 } // namespace quoril::runtime

@@ -138,15 +138,16 @@ private:
 void registerValueCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
     auto* calls = runtime.adoptCallArea(std::make_unique<ValueCalls>(runtime));
-    table.bind<&ValueCalls::newIntArray>(0x96B07AEE, calls);
-    table.bind<&ValueCalls::newFloatArray>(0xA6AC6CCC, calls);
-    table.bind<&ValueCalls::newStringArray>(0x1F57B724, calls);
-    table.bind<&ValueCalls::getVariable>(0x6E83677A, calls);
-    table.bind<&ValueCalls::getVariableText>(0x160176BE, calls);
-    table.bind<&ValueCalls::setVariable>(0xCD290AEF, calls);
-    table.bind<&ValueCalls::peekInt>(0xF9A3B675, calls);
-    table.bind<&ValueCalls::peekText>(0x86294BFE, calls);
-    table.bind<&ValueCalls::hashOfName>(0x4694366A, calls);
+    SyscallBinder binder(table, SyscallOwner::Values);
+    binder.bind<&ValueCalls::newIntArray>(sys::make_int_array, calls);
+    binder.bind<&ValueCalls::newFloatArray>(sys::make_float_array, calls);
+    binder.bind<&ValueCalls::newStringArray>(sys::make_string_array, calls);
+    binder.bind<&ValueCalls::getVariable>(sys::get_variable, calls);
+    binder.bind<&ValueCalls::getVariableText>(sys::get_variable_text, calls);
+    binder.bind<&ValueCalls::setVariable>(sys::set_variable, calls);
+    binder.bind<&ValueCalls::peekInt>(sys::peek_variable, calls);
+    binder.bind<&ValueCalls::peekText>(sys::peek_variable_text, calls);
+    binder.bind<&ValueCalls::hashOfName>(sys::name_hash, calls);
 }
 
 } // namespace quoril::runtime

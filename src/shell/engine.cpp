@@ -4,6 +4,7 @@
 #include "config/settings_calls.h"
 #include "data/data_calls.h"
 #include "shell/data_groups.h"
+#include "sound/restart_sound_calls.h"
 
 namespace quoril::shell {
 
@@ -15,6 +16,7 @@ Engine::Engine(platform::Platform& platform)
     m_reports.attach(&m_runtime->errors());
     data::registerDataCalls(m_runtime->syscalls(), *m_runtime, m_lookup);
     config::registerSettingsCalls(m_runtime->syscalls(), *m_runtime, m_config);
+    sound::registerRestartSoundCalls(m_runtime->syscalls(), *m_runtime);
 }
 
 Engine::~Engine()

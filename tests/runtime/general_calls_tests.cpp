@@ -18,7 +18,7 @@ class GeneralCallsTest : public CallsFixture {};
 
 // A placeholder identifier of a subsystem that is not built yet, taken over
 // by a test handler.
-constexpr uint32_t kBorrowedId = 0x01B4517C;
+constexpr runtime::SyscallId kBorrowed = runtime::sys::sprite_xmodify_define;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -82,7 +82,7 @@ struct WaitOnce {
 TEST_F(GeneralCallsTest, WaitingCallRunsAgainNextCycleWithTheSameArguments)
 {
     WaitOnce handler;
-    ASSERT_TRUE(rt().syscalls().bind(kBorrowedId, &WaitOnce::handle, &handler));
+    runtime::SyscallBinder(rt().syscalls(), kBorrowed.owner).bind(kBorrowed, &WaitOnce::handle, &handler);
     m_clock.advance(5);
     runBody("push.i 77\npush.s \"abcd\"\npush.i 40\nsys 0x01B4517C 2\nput.i @r@GLOBAL\nput.i @sentinel@GLOBAL");
     ASSERT_EQ(handler.seen.size(), 2u);

@@ -1,5 +1,6 @@
 // Object calls and jumps, restarts and the end-program call.
 #include "calls_fixture.h"
+#include "sound/restart_sound_calls.h"
 
 #include <cstdio>
 
@@ -8,7 +9,12 @@ using quoril::testing::CallsFixture;
 
 namespace {
 
-class ObjectCallsTest : public CallsFixture {};
+// The restart that may keep the sound is the sound channels'; the engine
+// binds it, and so does this fixture.
+class ObjectCallsTest : public CallsFixture {
+protected:
+    ObjectCallsTest() { sound::registerRestartSoundCalls(rt().syscalls(), rt()); }
+};
 
 // Entry: first parameter x 10 + second parameter.
 const char* kSub = ".entry main\n.function $main@GLOBAL\nmain:\n"

@@ -3,6 +3,7 @@
 #include "base/cp932.h"
 #include "base/name_hash.h"
 #include "data/archive_writer.h"
+#include "data/data_calls.h"
 #include "platform/headless/headless_platform.h"
 #include "quoril-asm/script_assembly.h"
 #include "shell/data_groups.h"
@@ -191,4 +192,20 @@ main:
             "{\"class\":\"global\",\"hash\":\"" + hashes[1] + "\",\"type\":\"string\",\"value\":\"表示\"}\n"
             "{\"class\":\"global\",\"hash\":\"" + hashes[2] +
             "\",\"type\":\"string[]\",\"value\":{\"dims\":[1,1,2],\"elements\":[\"\",\"\"]}}\n");
+}
+
+// An engine binds every call its subsystems own; wiring a subsystem's calls
+// a second time, or binding another subsystem's call, stops start-up.
+TEST_F(GameFolder, AWiringFaultStopsStartUp)
+{
+    auto h = host();
+    shell::Engine engine(h->platform());
+    const runtime::SyscallEntry* entry = engine.runtime().syscalls().find(runtime::sys::add_data_source.id);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->implemented);
+    EXPECT_THROW(data::registerDataCalls(engine.runtime().syscalls(), engine.runtime(), engine.lookup()),
+        runtime::BindError);
+    runtime::SyscallBinder sound(engine.runtime().syscalls(), runtime::SyscallOwner::Channels);
+    EXPECT_THROW(sound.bind(runtime::sys::add_data_source, [](void*, runtime::CallContext&) {}, nullptr),
+        runtime::BindError);
 }

@@ -26,7 +26,7 @@ struct NamedSyscall {
 };
 
 constexpr NamedSyscall kSyscalls[] = {
-#define QUORIL_NAMED_SYSCALL(id, name, ...) {id, name},
+#define QUORIL_NAMED_SYSCALL(id, symbol, name, ...) {id, name},
     QUORIL_SYSCALLS(QUORIL_NAMED_SYSCALL)
 #undef QUORIL_NAMED_SYSCALL
 };
