@@ -12,6 +12,7 @@
 #include "runtime/opcodes.h"
 #include "runtime/script_runtime.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -360,6 +361,12 @@ void Interpreter::returnFrame(ScriptThread& t)
         --t.depth;
         ScriptFrame& caller = t.frames[t.depth];
         int32_t b = caller.top;
+        // Damaged code that popped below its frame took records of the
+        // caller with it. Their values were released or handed on, so the
+        // caller finds plain zeros there instead of references it no longer
+        // holds.
+        for (int32_t i = std::max(calleeTop, 0); i < b; ++i)
+            t.stack[i] = ScriptValue::makeInt(0);
         if (caller.callMode == 0) {
             if (calleeTop <= b) {
                 // Damaged code left no result: give the caller an integer 0.
@@ -655,7 +662,11 @@ void Interpreter::execute(ScriptThread& t)
             // bottom. Report it and leave the function.
             bool underflow = sp <= stack;
             if (underflow) {
-                t.stack.clearGuard();
+                // Everything from the top up was popped, the bottom record
+                // too: none of it may be released again by whoever sees it
+                // next, so the bottom becomes the plain integer it began as.
+                t.stack.clearGuard(static_cast<int32_t>(std::max<ptrdiff_t>(sp - stack, -ValueArray::kGuard)));
+                stack[0] = ScriptValue::makeInt(0);
                 sp = stack + 1;
             }
             f->top = static_cast<int32_t>(sp - stack);
@@ -1687,7 +1698,8 @@ void Interpreter::execute(ScriptThread& t)
                 const int32_t calleeTop = static_cast<int32_t>(sp - stack);
                 const int32_t b = caller->top;
                 const bool keep = caller->callMode == 0;
-                if (QUORIL_LIKELY(caller->position && (!keep || calleeTop > b))) {
+                // A callee that popped below its frame goes the slow way.
+                if (QUORIL_LIKELY(caller->position && calleeTop >= b + (keep ? 1 : 0))) {
                     SAVE();
                     --t.depth;
                     // The callee's records (arguments, count, locals,

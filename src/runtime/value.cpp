@@ -1,6 +1,8 @@
 // Creation and destruction of strings and arrays.
 #include "runtime/value.h"
 
+#include "base/out_of_memory.h"
+
 #include <cstring>
 #include <new>
 
@@ -18,6 +20,11 @@ ScriptString* ScriptString::create(std::string_view text) { return concat(text, 
 
 ScriptString* ScriptString::concat(std::string_view a, std::string_view b)
 {
+    // The length field counts the closing zero in a signed 32-bit word: a
+    // longer result cannot be represented and is refused as an allocation
+    // failure is, instead of wrapping to a length that reads as "".
+    if (a.size() > kMaxStringBytes || b.size() > kMaxStringBytes - a.size())
+        base::outOfMemory("malloc");
     size_t n = a.size() + b.size();
     void* memory = ::operator new(sizeof(ScriptString) + n + 1 + kMargin);
     auto* s = static_cast<ScriptString*>(memory);

@@ -33,6 +33,10 @@ struct ObjectHeader {
     uint32_t mark;
 };
 
+// The most bytes a string's text can hold: its length, which counts the
+// closing zero too, must fit in 31 bits.
+inline constexpr size_t kMaxStringBytes = size_t(INT32_MAX) - 1;
+
 // An immutable CP932 text. `length` counts the bytes including the closing
 // zero (the empty string has length 1); the bytes follow the record.
 struct ScriptString {

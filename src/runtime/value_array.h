@@ -56,8 +56,17 @@ private:
     }
 
 public:
-    // Zeroes the guard records again after damaged code wrote into them.
-    void clearGuard() { std::memset(m_data - kGuard, 0, kGuard * sizeof(ScriptValue)); }
+    // Zeroes the guard records again after damaged code popped below index
+    // 0 and left the top at `top` (-kGuard..0). Records below the top were
+    // left on the stack, so they own what they hold and are released; the
+    // ones from the top up were popped, and their values were released or
+    // handed on already, so they are only overwritten.
+    void clearGuard(int32_t top)
+    {
+        for (int32_t i = -kGuard; i < top && i < 0; ++i)
+            release(m_data[i]);
+        std::memset(m_data - kGuard, 0, kGuard * sizeof(ScriptValue));
+    }
 
 private:
 

@@ -3,6 +3,7 @@
 #include "script_fixture.h"
 
 #include <cmath>
+#include <malloc.h>
 
 using namespace quoril;
 using quoril::testing::anyContains;
@@ -314,6 +315,63 @@ TEST_F(InterpreterTest, DamagedCodeNeverRunsOutsideItsObject)
         EXPECT_EQ(run("bad"), runtime::kRunStop);
         EXPECT_FALSE(boxes().empty()) << "damage is reported";
     }
+}
+
+// Damaged code that pops more than it pushed must leave every record owning
+// only what it owns: each body puts one string into @a and @b and a third
+// reference on the stack, then pops that reference, and one more below it.
+// Afterwards the string has exactly its two variable references, in the
+// entry frame and in a callee that pops into its caller's records, whether
+// or not the pops reach the stack's bottom.
+TEST_F(InterpreterTest, PopsBelowTheFrameLeaveNoStaleReferences)
+{
+    struct Case {
+        const char* name;
+        const char* main;
+        const char* callee;
+    };
+    const char* keepThree = "push.s \"abc\"\nset.s @a@GLOBAL\nset.s @b@GLOBAL\n";
+    const Case cases[] = {
+        {"entry frame pops its bottom", "put.s _bottom:-1\npop", ""},
+        {"callee pops into the caller, result dropped", "call.drop $f@GLOBAL 0", "pop\npop"},
+        {"callee pops into the caller, result kept", "call $f@GLOBAL 0\npop", "pop\npop"},
+        {"callee pops down to the bottom", "call.drop $f@GLOBAL 0", "pop\npop\npop"},
+        {"callee pops past the bottom", "call $f@GLOBAL 0\npop", "pop\npop\npop\npop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt().releaseAll();
+        std::string source = ".entry main\n.function $main@GLOBAL\nmain:\n" + std::string(keepThree) + c.main +
+            "\nret\n.function $f@GLOBAL\n" + c.callee + "\nret\n";
+        addObject("pops", source);
+        EXPECT_EQ(run("pops"), runtime::kRunStop);
+        rt().threads().freeAll();
+        ASSERT_EQ(global("@a@GLOBAL")->type, runtime::kTypeString);
+        EXPECT_EQ(global("@a@GLOBAL")->s->header.refcount, 2);
+        EXPECT_EQ(globalText("@b@GLOBAL"), "abc");
+    }
+}
+
+// A string joined below the stack's bottom lies in a guard record; clearing
+// the guard releases it. Each run leaks a 512 KiB string without the
+// release (found by the sanitizer build, and by the heap's own count here).
+TEST_F(InterpreterTest, StringsJoinedBelowTheBottomAreReleased)
+{
+    addObject("join", program("push.s \"0123456789abcdef\"\nput.s @s@GLOBAL\n"
+                              "push.i 14\nput.i @n@GLOBAL\n"
+                              "double:\nload.s @s@GLOBAL\nload.s @s@GLOBAL\nadd.s\nput.s @s@GLOBAL\n"
+                              "load.i @n@GLOBAL--\njt double\n"
+                              "load.s @s@GLOBAL\nadd.s\nadd.s"));
+    auto inUse = [] { return mallinfo2().uordblks; };
+    size_t before = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (i == 2)
+            before = inUse();
+        rt().releaseAll();
+        EXPECT_EQ(run("join"), runtime::kRunStop);
+        EXPECT_EQ(globalText("@s@GLOBAL").size(), 16u << 15);
+    }
+    EXPECT_LT(inUse(), before + (1u << 20)) << "18 runs must not keep 18 joined strings";
 }
 
 // A literal push runs folded into the instruction after it, and a

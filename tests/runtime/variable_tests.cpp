@@ -130,3 +130,22 @@ TEST_F(VariableTest, ArrayAllocationShapesAndSizes)
     EXPECT_TRUE(anyContains(boxes(), "配列数は1以上を指定してください。"));
     EXPECT_EQ(static_cast<uint32_t>(globalInt("@hash@GLOBAL")), base::nameHash("abc"));
 }
+
+// A string's length counts its closing zero in 31 bits. A result longer than
+// that is refused as a failed allocation is (the new-handler runs), before
+// any byte is copied; the largest text that fits is not refused.
+TEST_F(VariableTest, StringsPastTheLargestLengthAreRefusedAsOutOfMemory)
+{
+    struct Refused {};
+    std::new_handler previous = std::set_new_handler([] { throw Refused {}; });
+    const char byte = 'x';
+    // The views are never read when the result is refused.
+    std::string_view half(&byte, size_t(1) << 30);
+    std::string_view all(&byte, runtime::kMaxStringBytes + 1);
+    EXPECT_THROW(runtime::ScriptString::concat(half, half), Refused) << "2^31 bytes";
+    EXPECT_THROW(runtime::ScriptString::concat(all, {}), Refused);
+    EXPECT_THROW(runtime::ScriptString::create(all), Refused);
+    EXPECT_THROW(runtime::ScriptString::concat({}, all), Refused);
+    EXPECT_THROW(runtime::ScriptString::concat(std::string_view(&byte, SIZE_MAX), half), Refused) << "sums that wrap";
+    std::set_new_handler(previous);
+}
