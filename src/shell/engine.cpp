@@ -3,6 +3,7 @@
 
 #include "config/settings_calls.h"
 #include "data/data_calls.h"
+#include "graphics/page_calls.h"
 #include "shell/data_groups.h"
 #include "sound/restart_sound_calls.h"
 
@@ -16,6 +17,7 @@ Engine::Engine(platform::Platform& platform)
     m_reports.attach(&m_runtime->errors());
     data::registerDataCalls(m_runtime->syscalls(), *m_runtime, m_lookup);
     config::registerSettingsCalls(m_runtime->syscalls(), *m_runtime, m_config);
+    graphics::registerPageCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     sound::registerRestartSoundCalls(m_runtime->syscalls(), *m_runtime);
 }
 

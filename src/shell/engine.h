@@ -1,11 +1,12 @@
-// One engine: the game-data lookup, the configuration and the script
-// runtime on a given platform, wired together, with the data part of
+// One engine: the game-data lookup, the configuration, the graphics and
+// the script runtime on a given platform, wired together, with the data part of
 // start-up (sources, settings file, archive cache, base folder).
 #pragma once
 
 #include "config/configuration.h"
 #include "data/archive_cache.h"
 #include "data/data_lookup.h"
+#include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "runtime/script_runtime.h"
 #include "shell/forwarding_reports.h"
@@ -39,6 +40,7 @@ public:
     data::ArchiveCache& archiveCache() { return m_cache; }
     config::Configuration& config() { return m_config; }
     runtime::ScriptRuntime& runtime() { return *m_runtime; }
+    graphics::Graphics& graphics() { return m_graphics; }
 
 private:
     platform::Platform& m_platform;
@@ -46,6 +48,7 @@ private:
     data::DataLookup m_lookup;
     data::ArchiveCache m_cache;
     config::Configuration m_config;
+    graphics::Graphics m_graphics;
     std::unique_ptr<runtime::ScriptRuntime> m_runtime;
 };
 

@@ -1,0 +1,39 @@
+// The graphics subsystem of one engine: the live pages, where changes are
+// marked, and what is asked of the sprites.
+#pragma once
+
+#include "graphics/change_marks.h"
+#include "graphics/page_list.h"
+#include "graphics/sprite_queries.h"
+
+namespace quoril::graphics {
+
+class Graphics {
+public:
+    Graphics() = default;
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    PageList& pages() { return m_pages; }
+
+    // The composition receives the marks once it exists; until then marks
+    // go nowhere. The receiver must outlive the subsystem or be detached.
+    void setChangeMarks(ChangeMarks* marks) { m_marks = marks; }
+    void markChanged(const Page& page, const Rect& rect)
+    {
+        if (m_marks)
+            m_marks->markChanged(page, rect);
+    }
+    void markWhole(const Page& page) { markChanged(page, {0, 0, page.width, page.height}); }
+
+    void setSpriteQueries(SpriteQueries* sprites) { m_sprites = sprites; }
+    bool shownBySprite(const Page& page) { return m_sprites && m_sprites->showsPage(page); }
+    Page* pageOfSprite(int32_t sprite) { return m_sprites ? m_sprites->pageOfSprite(sprite) : nullptr; }
+
+private:
+    PageList m_pages;
+    ChangeMarks* m_marks = nullptr;
+    SpriteQueries* m_sprites = nullptr;
+};
+
+} // namespace quoril::graphics
