@@ -8,6 +8,8 @@ packages=(
   clang libclang-rt-14-dev          # libFuzzer targets
   libgtest-dev libgmock-dev          # tests
   libbenchmark-dev liblua5.4-dev     # benchmarks and their peer
+  libfreetype-dev libfontconfig-dev  # glyphs and finding faces
+  fonts-ipafont-gothic fonts-ipafont-mincho # Japanese faces of the sample game and the text tests
 )
 
 missing=()

@@ -1,0 +1,102 @@
+// The glyph cache of one face and size: reduced glyph masks by glyph key,
+// in the same layout as its ".fcd" file so that loading is two reads.
+#pragma once
+
+#include "platform/file_system.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quoril::text {
+
+// File layout (little-endian): face name (260 bytes, zero-terminated), cache
+// width and height (4 x the font's width and height), one advance byte per
+// glyph key (0: not cached), one int32 data offset per key (0: not cached),
+// capacity, used bytes, a spare word, then `used` bytes of glyph data. A
+// glyph is font-height rows of `advance` line-mask bytes, top row first.
+class GlyphCache {
+public:
+    static constexpr size_t kFaceBytes = 260;
+    static constexpr size_t kKeys = 65536;
+    static constexpr size_t kHeaderBytes = kFaceBytes + 8 + kKeys + kKeys * 4 + 12; // 327960
+    static constexpr uint32_t kGrowth = 524288;
+    static constexpr uint32_t kFirstData = 4; // offset 0 marks a glyph that is not cached
+
+    struct Glyph {
+        int advance = 0;
+        int height = 0;
+        const uint8_t* rows = nullptr; // height rows of advance bytes
+    };
+
+    enum class LoadResult { Loaded, Short, Damaged, Stale };
+
+    // No cache selected until reset() or load().
+    GlyphCache() = default;
+
+    bool selected() const { return m_selected; }
+    const std::string& face() const { return m_face; }
+    int cacheWidth() const { return m_cacheWidth; }
+    int cacheHeight() const { return m_cacheHeight; }
+    // Rows of every glyph: the font height, a quarter of the cache height.
+    int glyphHeight() const { return m_cacheHeight / 4; }
+    uint32_t usedBytes() const { return static_cast<uint32_t>(m_data.size()); }
+    // Glyphs were added since the cache was loaded or reset.
+    bool changed() const { return m_changed; }
+    int glyphCount() const;
+
+    // An empty cache for the face (CP932, at most 259 bytes kept) and sizes.
+    void reset(std::string_view face, int cacheWidth, int cacheHeight);
+    // Drops the cache: nothing is selected afterwards.
+    void release();
+
+    std::optional<Glyph> glyph(uint16_t key) const
+    {
+        if (!m_selected || m_advance[key] == 0 || m_offset[key] == 0)
+            return std::nullopt;
+        return Glyph {m_advance[key], glyphHeight(), m_data.data() + m_offset[key]};
+    }
+    int advance(uint16_t key) const { return m_offset[key] != 0 ? m_advance[key] : 0; }
+
+    // Stores a glyph of `advance` (1..255) columns; rows holds glyphHeight()
+    // rows of that many bytes. Returns false when nothing was stored.
+    bool store(uint16_t key, int advance, std::span<const uint8_t> rows);
+
+    // Reads a cache file for the face and sizes: the header block, then the
+    // glyph data, each in one read. `size` is the file's length. On any
+    // result but Loaded the cache is left empty for the face and sizes.
+    LoadResult load(platform::InputFile& file, uint64_t size, std::string_view face, int cacheWidth,
+                    int cacheHeight);
+    // The same from bytes in memory (the fuzz target and tests).
+    LoadResult loadBytes(std::span<const uint8_t> bytes, std::string_view face, int cacheWidth, int cacheHeight);
+
+    // The file form: header block and glyph data.
+    std::vector<uint8_t> fileBytes() const;
+
+    // "fc_%s_%03dx%03d.fcd", or "fca_..." in smart-cache mode.
+    static std::string fileName(std::string_view face, int cacheWidth, int cacheHeight, bool smart);
+
+private:
+    LoadResult checkHeader(std::span<const uint8_t> header, std::string_view face, int cacheWidth, int cacheHeight,
+                           uint64_t dataBytes, uint32_t& used);
+    LoadResult checkGlyphs() const;
+    LoadResult fail(LoadResult result, std::string_view face, int cacheWidth, int cacheHeight);
+
+    bool m_selected = false;
+    bool m_changed = false;
+    std::string m_face;
+    int m_cacheWidth = 0;
+    int m_cacheHeight = 0;
+    uint32_t m_capacity = 0;
+    std::array<uint8_t, kKeys> m_advance {};
+    std::array<int32_t, kKeys> m_offset {};
+    std::vector<uint8_t> m_data;
+};
+
+const char* describe(GlyphCache::LoadResult result);
+
+} // namespace quoril::text

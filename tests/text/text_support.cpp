@@ -1,0 +1,2 @@
+// Helpers of the text tests.
+#include "text_support.h"
