@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::span<const uint8_t> bytes(data, size);
     const runtime::ScrambleKey& key = runtime::builtInScrambleKey();
-    runtime::ObjectImage image;
-    std::string error;
-    if (!runtime::parseObject(bytes, key, image, error)) {
-        if (error.empty())
+    base::ParseResult<runtime::ObjectImage> image = runtime::parseObject(bytes, key);
+    if (!image) {
+        if (image.problem().what.empty())
             std::abort();
         return 0;
     }
     std::string listing;
+    std::string error;
     if (!tools::disassemble(bytes, key, listing, error))
         std::abort(); // the disassembler refused an object the reader accepts
     tools::AsmResult again = tools::assemble(listing, key);

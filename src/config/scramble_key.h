@@ -1,6 +1,7 @@
 // The game's own scramble key: a 1024-byte data file named by SCRAMBLE_KEY.
 #pragma once
 
+#include "base/parse_result.h"
 #include "config/game_settings.h"
 #include "data/game_files.h"
 
@@ -21,6 +22,8 @@ struct ScrambleKey {
     Status status = Status::BuiltIn;
     std::string fileName;       // the SCRAMBLE_KEY value (CP932), for reports
     std::vector<uint8_t> bytes; // kSize bytes when Loaded, else empty
+    // Missing and WrongSize: the file and what is wrong with it, for the log.
+    base::ParseProblem problem;
 };
 
 // Looks SCRAMBLE_KEY up and reads the file it names through the game's data

@@ -37,58 +37,47 @@ uint64_t indexBytes(ArchiveVersion version, int32_t count)
     return n * kV3EntrySize;
 }
 
-std::string at(uint64_t offset, std::string_view what) { return "offset " + std::to_string(offset) + ": " + std::string(what); }
+base::ParseProblem at(uint64_t offset, std::string what) { return base::parseProblem(offset, std::move(what)); }
 
 } // namespace
 
-ArchiveHeadSize archiveHeadSize(std::span<const uint8_t> start, uint64_t fileLength)
+base::ParseResult<uint64_t> archiveHeadSize(std::span<const uint8_t> start, uint64_t fileLength)
 {
-    ArchiveHeadSize out;
     uint64_t available = std::min<uint64_t>(start.size(), fileLength);
     if (available < kArchiveHeaderSize) {
-        out.problem = at(0, "header is " + std::to_string(available) + " bytes, needs " +
+        return at(0, "header is " + std::to_string(available) + " bytes, needs " +
             std::to_string(kArchiveHeaderSize));
-        return out;
     }
     auto version = versionOfMagic(start.first(kArchiveMagicSize));
     if (!version) {
-        out.problem = at(0, "unknown magic");
-        return out;
+        return at(0, "unknown magic");
     }
     base::ByteReader reader(start.subspan(kArchiveMagicSize, 4));
     int32_t count = reader.readInt32LE();
     if (count <= 0) {
-        out.problem = at(kArchiveMagicSize, "member count " + std::to_string(count) + " is not positive");
-        return out;
+        return at(kArchiveMagicSize, "member count " + std::to_string(count) + " is not positive");
     }
     // At most (2^31) * 16 bytes: no overflow in 64 bits.
     uint64_t end = kArchiveHeaderSize + indexBytes(*version, count);
     if (end > fileLength) {
-        out.problem = at(kArchiveHeaderSize, "the index of " + std::to_string(count) + " members ends at " +
+        return at(kArchiveHeaderSize, "the index of " + std::to_string(count) + " members ends at " +
             std::to_string(end) + ", past the end of the file (" + std::to_string(fileLength) + " bytes)");
-        return out;
     }
-    out.bytes = end;
-    return out;
+    return end;
 }
 
-ArchiveRead parseArchive(std::span<const uint8_t> head, uint64_t fileLength)
+base::ParseResult<ArchiveIndex> parseArchive(std::span<const uint8_t> head, uint64_t fileLength)
 {
-    ArchiveRead out;
-    ArchiveHeadSize size = archiveHeadSize(head, fileLength);
-    if (size.bytes == 0) {
-        out.problem = std::move(size.problem);
-        return out;
-    }
-    if (head.size() < size.bytes) {
-        out.problem = at(head.size(), "index is cut short");
-        return out;
-    }
+    base::ParseResult<uint64_t> size = archiveHeadSize(head, fileLength);
+    if (!size)
+        return size.problem();
+    if (head.size() < size.value())
+        return at(head.size(), "index is cut short");
 
     ArchiveIndex index;
     std::copy_n(head.begin(), kArchiveHeaderSize, index.header.begin());
     index.version = *versionOfMagic(head.first(kArchiveMagicSize));
-    base::ByteReader reader(head.first(size.bytes));
+    base::ByteReader reader(head.first(size.value()));
     reader.skip(kArchiveMagicSize);
     int32_t count = reader.readInt32LE();
     reader.skip(kArchiveHeaderSize - kArchiveMagicSize - 4);
@@ -102,9 +91,8 @@ ArchiveRead parseArchive(std::span<const uint8_t> head, uint64_t fileLength)
             uint32_t nextHash = reader.readUint32LE();
             uint32_t nextOffset = reader.readUint32LE();
             if (nextOffset < offset) {
-                out.problem = at(kArchiveHeaderSize + (static_cast<uint64_t>(i) + 1) * kV1EntrySize + 4,
+                return at(kArchiveHeaderSize + (static_cast<uint64_t>(i) + 1) * kV1EntrySize + 4,
                     "member offsets decrease, so member " + std::to_string(i) + " has no size");
-                return out;
             }
             index.members[static_cast<size_t>(i)] = {hash, offset, nextOffset - offset};
             hash = nextHash;
@@ -125,8 +113,7 @@ ArchiveRead parseArchive(std::span<const uint8_t> head, uint64_t fileLength)
         break;
     }
     if (reader.failed()) {
-        out.problem = at(reader.size(), "index is cut short");
-        return out;
+        return at(reader.size(), "index is cut short");
     }
 
     size_t entrySize = index.version == ArchiveVersion::V1 ? kV1EntrySize
@@ -137,29 +124,25 @@ ArchiveRead parseArchive(std::span<const uint8_t> head, uint64_t fileLength)
         uint64_t entryOffset = kArchiveHeaderSize + i * entrySize;
         // Lookups binary-search the index; an unsorted one would hide members.
         if (i > 0 && m.hash < index.members[i - 1].hash) {
-            out.problem = at(entryOffset, "index is not sorted by hash at member " + std::to_string(i));
-            return out;
+            return at(entryOffset, "index is not sorted by hash at member " + std::to_string(i));
         }
         // Both terms are 32-bit, so the sum cannot overflow 64 bits.
         if (uint64_t{m.offset} + m.size > fileLength) {
-            out.problem = at(entryOffset, "member " + std::to_string(i) + " (offset " + std::to_string(m.offset) +
+            return at(entryOffset, "member " + std::to_string(i) + " (offset " + std::to_string(m.offset) +
                 ", size " + std::to_string(m.size) + ") runs past the end of the file (" + std::to_string(fileLength) +
                 " bytes)");
-            return out;
         }
     }
     // The engine's end check: the last data byte is readable and is the last
     // byte of the file, so the length equals the data end (and is not 0).
     if (index.dataEnd == 0 || index.dataEnd != fileLength) {
-        out.problem = at(fileLength, "archive length " + std::to_string(fileLength) +
+        return at(fileLength, "archive length " + std::to_string(fileLength) +
             " does not equal the end of the member data (" + std::to_string(index.dataEnd) + ")");
-        return out;
     }
-    out.index = std::move(index);
-    return out;
+    return index;
 }
 
-ArchiveRead readArchiveIndex(platform::InputFile& file)
+base::ParseResult<ArchiveIndex> readArchiveIndex(platform::InputFile& file)
 {
     auto readFully = [&](std::span<uint8_t> out) {
         size_t done = 0;
@@ -171,22 +154,19 @@ ArchiveRead readArchiveIndex(platform::InputFile& file)
         }
         return done;
     };
-    ArchiveRead out;
     int64_t length = -1;
     if (file.seek(0, platform::SeekOrigin::End))
         length = file.tell();
-    if (length < 0 || !file.seek(0, platform::SeekOrigin::Begin)) {
-        out.problem = "cannot find the file's length";
-        return out;
-    }
+    if (length < 0 || !file.seek(0, platform::SeekOrigin::Begin))
+        return at(0, "cannot find the file's length");
     uint64_t fileLength = static_cast<uint64_t>(length);
     std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(fileLength, kArchiveHeaderSize)));
     head.resize(readFully(head));
-    ArchiveHeadSize needed = archiveHeadSize(head, fileLength);
-    if (needed.bytes != 0) {
+    base::ParseResult<uint64_t> needed = archiveHeadSize(head, fileLength);
+    if (needed) {
         // Bounded by the file's length, so no count can make this huge.
         size_t have = head.size();
-        head.resize(static_cast<size_t>(needed.bytes));
+        head.resize(static_cast<size_t>(needed.value()));
         head.resize(have + readFully(std::span(head).subspan(have)));
     }
     return parseArchive(head, fileLength);

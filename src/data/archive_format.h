@@ -2,6 +2,7 @@
 // every reader of an archive makes before trusting it.
 #pragma once
 
+#include "base/parse_result.h"
 #include "platform/file_system.h"
 
 #include <array>
@@ -49,23 +50,13 @@ struct ArchiveIndex {
     uint64_t dataEnd = 0;
 };
 
-// Result of reading an archive: the index, or what is wrong with the file
-// as "offset N: what" in plain English for tools and logs.
-struct ArchiveRead {
-    std::optional<ArchiveIndex> index;
-    std::string problem;
-};
-
 // How many bytes from the start of the archive parseArchive needs (header
 // and index), from the first bytes of the file and the file's length. Fails
 // with the problem for a short header, an unknown magic, a count that is
 // not positive, or an index that would not fit in the file; so a reader
 // never allocates from a count it has not bounded by the file's length.
-struct ArchiveHeadSize {
-    uint64_t bytes = 0; // 0 on failure
-    std::string problem;
-};
-ArchiveHeadSize archiveHeadSize(std::span<const uint8_t> start, uint64_t fileLength);
+// Problems are "offset N: what" in plain English for tools and logs.
+base::ParseResult<uint64_t> archiveHeadSize(std::span<const uint8_t> start, uint64_t fileLength);
 
 // Reads header and index from `head` (the first bytes of the archive, at
 // least archiveHeadSize() of them; the whole file is fine) and checks them
@@ -73,12 +64,12 @@ ArchiveHeadSize archiveHeadSize(std::span<const uint8_t> start, uint64_t fileLen
 // file, V1 offsets that never decrease, hashes in ascending order, every
 // member inside the file, and a file length equal to the data end. Never
 // reads outside `head`.
-ArchiveRead parseArchive(std::span<const uint8_t> head, uint64_t fileLength);
+base::ParseResult<ArchiveIndex> parseArchive(std::span<const uint8_t> head, uint64_t fileLength);
 
 // Reads and checks header and index of an open archive file (from its
 // start; afterwards the position is wherever the reads left it). Only the header and the
 // index are read, never more than the file holds.
-ArchiveRead readArchiveIndex(platform::InputFile& file);
+base::ParseResult<ArchiveIndex> readArchiveIndex(platform::InputFile& file);
 
 // The first member with `hash` in a sorted index, or nullptr.
 const ArchiveMember* findArchiveMember(std::span<const ArchiveMember> members, uint64_t hash);

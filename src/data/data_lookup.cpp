@@ -132,17 +132,17 @@ int DataLookup::loadSource(DataSource& source)
 
 int DataLookup::loadArchive(DataSource& source, platform::InputFile& file, const std::string& path)
 {
-    ArchiveRead read = readArchiveIndex(file);
-    if (!read.index) {
+    base::ParseResult<ArchiveIndex> read = readArchiveIndex(file);
+    if (!read) {
         m_reports.fatalBox(base::formatMessage(base::engineText("ファイル[%s]が破損しています。再インストールしてください"),
                                {std::string_view(source.name)}),
             -1);
         return kKindNone;
     }
     source.path = path;
-    source.header = read.index->header;
-    source.members = std::move(read.index->members);
-    source.kind = read.index->version == ArchiveVersion::V3 ? kKindArchive64 : kKindArchive32;
+    source.header = read->header;
+    source.members = std::move(read->members);
+    source.kind = read->version == ArchiveVersion::V3 ? kKindArchive64 : kKindArchive32;
     return source.kind;
 }
 

@@ -55,13 +55,11 @@ void scrambleCode(std::span<uint8_t> code, const ScrambleKey& key)
     }
 }
 
-bool parseObject(std::span<const uint8_t> bytes, const ScrambleKey& key, ObjectImage& out, std::string& error)
+base::ParseResult<ObjectImage> parseObject(std::span<const uint8_t> bytes, const ScrambleKey& key)
 {
     base::ByteReader r(bytes);
-    auto fail = [&](size_t offset, const char* what) {
-        error = "offset " + std::to_string(offset) + ": " + what;
-        return false;
-    };
+    ObjectImage out;
+    auto fail = [](size_t offset, const char* what) { return base::parseProblem(offset, what); };
     auto magic = r.take(16);
     if (r.failed())
         return fail(0, "file too short for the magic");
@@ -98,7 +96,7 @@ bool parseObject(std::span<const uint8_t> bytes, const ScrambleKey& key, ObjectI
     out.code.assign(code.begin(), code.end());
     if (out.scrambled)
         scrambleCode(out.code, key);
-    return true;
+    return out;
 }
 
 std::vector<uint8_t> writeObject(const ObjectImage& image, const ScrambleKey& key)

@@ -6,6 +6,8 @@
 // u32 code size S; S bytes of code. Nothing after the code is read.
 #pragma once
 
+#include "base/parse_result.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -46,9 +48,8 @@ struct ObjectImage {
     std::vector<uint8_t> code; // always plain in memory
 };
 
-// Parses an object file; on failure returns false and says what is wrong and
-// at which offset in `error` ("offset N: ...").
-bool parseObject(std::span<const uint8_t> bytes, const ScrambleKey& key, ObjectImage& out, std::string& error);
+// Parses an object file; on failure says what is wrong and at which offset.
+base::ParseResult<ObjectImage> parseObject(std::span<const uint8_t> bytes, const ScrambleKey& key);
 
 // Writes an object file (scrambling the code when image.scrambled is set).
 std::vector<uint8_t> writeObject(const ObjectImage& image, const ScrambleKey& key);

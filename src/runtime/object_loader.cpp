@@ -81,10 +81,13 @@ bool ObjectLoader::readObject(ScriptObject& into, const std::string& name)
     std::vector<uint8_t> bytes;
     if (!readGameFile(m_files, name, bytes))
         return false;
-    ObjectImage image;
-    std::string error;
-    if (!parseObject(bytes, m_key, image, error))
+    base::ParseResult<ObjectImage> parsed = parseObject(bytes, m_key);
+    if (!parsed) {
+        // The box names the object; the log says what is wrong with it.
+        m_errors.DebugLog(parsed.inFile(name).problem().text());
         return false;
+    }
+    ObjectImage& image = parsed.value();
     into.functions = std::move(image.functions);
     into.codeSize = static_cast<uint32_t>(image.code.size());
     into.code = std::make_unique<uint8_t[]>(image.code.size() + kCodeMargin);

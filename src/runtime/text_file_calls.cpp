@@ -1,9 +1,10 @@
-// Text files of scripts. Handles are small integers looked up in the table
-// of open files, so a stale or made-up handle is simply not found. A file is
+// Text files of scripts. Handles come from a handle table of the open files,
+// so a stale or made-up handle is simply not found. A file is
 // only ever written when the user chose it in the save dialog.
 #include "runtime/text_file_calls.h"
 
 #include "base/cp932.h"
+#include "base/handle_table.h"
 #include "base/sjis_text.h"
 #include "data/game_files.h"
 #include "runtime/call_context.h"
@@ -11,7 +12,6 @@
 #include "runtime/text_fields.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 namespace quoril::runtime {
@@ -107,11 +107,10 @@ public:
 
     void close(CallContext& c)
     {
-        auto it = m_files.find(c.argInt(1));
-        if (it != m_files.end()) {
-            if (it->second->out)
-                it->second->out->close();
-            m_files.erase(it);
+        if (TextFile* f = m_files.find(c.argInt(1))) {
+            if (f->out)
+                f->out->close();
+            m_files.release(c.argInt(1));
         }
         c.returnInt(0);
     }
@@ -149,21 +148,8 @@ public:
     }
 
 private:
-    int32_t add(std::unique_ptr<TextFile> file)
-    {
-        // Numbers are not reused soon: a stale handle finds nothing.
-        do {
-            m_next = m_next >= INT32_MAX ? 1 : m_next + 1;
-        } while (m_files.count(m_next));
-        m_files.emplace(m_next, std::move(file));
-        return m_next;
-    }
-
-    TextFile* find(int32_t handle)
-    {
-        auto it = m_files.find(handle);
-        return it == m_files.end() ? nullptr : it->second.get();
-    }
+    int32_t add(std::unique_ptr<TextFile> file) { return m_files.add(std::move(*file)); }
+    TextFile* find(int32_t handle) { return m_files.find(handle); }
 
     // The next piece of a line as a C line reader with a 2048-byte buffer
     // reads it, except that a double-byte character is never split.
@@ -219,8 +205,7 @@ private:
     }
 
     ScriptRuntime& m_runtime;
-    std::map<int32_t, std::unique_ptr<TextFile>> m_files;
-    int32_t m_next = 0;
+    base::HandleTable<TextFile> m_files;
 };
 
 } // namespace

@@ -59,6 +59,7 @@ Engine::DataSetup Engine::prepareGameData(bool discardCache)
         m_runtime->objects().setScrambleKey(words);
     } else if (key.status != config::ScrambleKey::Status::BuiltIn) {
         setup.scrambleKeyFailed = true;
+        setup.scrambleKeyProblem = key.problem.text();
     }
     return setup;
 }

@@ -28,6 +28,7 @@ public:
         bool releaseMode = false;
         bool settingsFound = false;
         bool scrambleKeyFailed = false; // SCRAMBLE_KEY names a file that is missing or not 1024 bytes
+        std::string scrambleKeyProblem; // then: "file: offset N: what", for the log
     };
     // The data part of start-up: the update and fastdata groups (which fix
     // release mode), the settings file, the archive cache and base folder,

@@ -62,6 +62,7 @@ struct KeyCase {
     const char* keyFile; // written to the game folder as "keys/game.key" when set
     size_t keySize;
     ScrambleKey::Status status;
+    const char* problem; // "" when there is none
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << test::label(c.settings) << " size " << c.keySize; }
@@ -84,14 +85,21 @@ TEST_P(config_ScrambleKey, NamesAKeyFileOfExactly1024Bytes)
         EXPECT_EQ(std::string(key.bytes.begin(), key.bytes.end()), bytes);
     else
         EXPECT_TRUE(key.bytes.empty());
+    if (*c.problem)
+        EXPECT_EQ(key.problem.text(), c.problem);
+    else
+        EXPECT_EQ(key.problem.what, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, config_ScrambleKey,
-    testing::Values(KeyCase {"", "", 0, ScrambleKey::Status::BuiltIn},
-        KeyCase {"SCRAMBLE_KEY keys\\game.key\n", "keys/game.key", 1024, ScrambleKey::Status::Loaded},
-        KeyCase {"SCRAMBLE_KEY keys\\game.key\n", "", 0, ScrambleKey::Status::Missing},
-        KeyCase {"SCRAMBLE_KEY keys\\game.key\n", "keys/game.key", 1023, ScrambleKey::Status::WrongSize},
-        KeyCase {"SCRAMBLE_KEY keys\\game.key\n", "keys/game.key", 1025, ScrambleKey::Status::WrongSize}));
+    testing::Values(KeyCase {"", "", 0, ScrambleKey::Status::BuiltIn, ""},
+        KeyCase {"SCRAMBLE_KEY keys\\game.key\n", "keys/game.key", 1024, ScrambleKey::Status::Loaded, ""},
+        KeyCase {"SCRAMBLE_KEY keys\\game.key\n", "", 0, ScrambleKey::Status::Missing,
+            "keys\\game.key: offset 0: the key file named by SCRAMBLE_KEY is missing"},
+        KeyCase {"SCRAMBLE_KEY keys\\game.key\n", "keys/game.key", 1023, ScrambleKey::Status::WrongSize,
+            "keys\\game.key: offset 1023: a scramble key is 1024 bytes, this file 1023"},
+        KeyCase {"SCRAMBLE_KEY keys\\game.key\n", "keys/game.key", 1025, ScrambleKey::Status::WrongSize,
+            "keys\\game.key: offset 1024: a scramble key is 1024 bytes, this file 1025"}));
 
 } // namespace
 } // namespace quoril::config

@@ -35,21 +35,21 @@ TEST(data_format, BuiltArchivesReadBackInEveryVersion)
     for (ArchiveVersion version : kVersions) {
         SCOPED_TRACE(static_cast<int>(version));
         std::vector<uint8_t> bytes = sampleArchive(version);
-        ArchiveRead read = parseArchive(bytes, bytes.size());
-        ASSERT_TRUE(read.index) << read.problem;
-        EXPECT_EQ(read.index->version, version);
-        EXPECT_EQ(read.index->dataEnd, bytes.size());
-        ASSERT_EQ(read.index->members.size(), 4u);
-        for (size_t i = 1; i < read.index->members.size(); ++i)
-            EXPECT_LT(read.index->members[i - 1].hash, read.index->members[i].hash);
+        auto read = parseArchive(bytes, bytes.size());
+        ASSERT_TRUE(read.ok()) << read.problem().text();
+        EXPECT_EQ(read->version, version);
+        EXPECT_EQ(read->dataEnd, bytes.size());
+        ASSERT_EQ(read->members.size(), 4u);
+        for (size_t i = 1; i < read->members.size(); ++i)
+            EXPECT_LT(read->members[i - 1].hash, read->members[i].hash);
         for (const auto& input : sampleMembers()) {
             uint64_t hash = version == ArchiveVersion::V3 ? base::nameHash64(input.key) : base::nameHash(input.key);
-            const ArchiveMember* m = findArchiveMember(read.index->members, hash);
+            const ArchiveMember* m = findArchiveMember(read->members, hash);
             ASSERT_NE(m, nullptr) << input.key;
             ASSERT_EQ(m->size, input.data.size()) << input.key;
             EXPECT_TRUE(std::equal(input.data.begin(), input.data.end(), bytes.begin() + m->offset)) << input.key;
         }
-        EXPECT_EQ(findArchiveMember(read.index->members, 12345), nullptr);
+        EXPECT_EQ(findArchiveMember(read->members, 12345), nullptr);
     }
 }
 
@@ -69,13 +69,13 @@ TEST(data_format, V1SizesComeFromTheNextOffsetAndTheClosingEntry)
     put32(20), put32(data + 2);
     put32(0xDEADBEEF), put32(data + 5); // hash of the closing entry is not read
     bytes.insert(bytes.end(), {'a', 'b', 'c', 'd', 'e'});
-    ArchiveRead read = parseArchive(bytes, bytes.size());
-    ASSERT_TRUE(read.index) << read.problem;
-    ASSERT_EQ(read.index->members.size(), 2u);
-    EXPECT_EQ(read.index->members[0].size, 2u);
-    EXPECT_EQ(read.index->members[1].offset, data + 2);
-    EXPECT_EQ(read.index->members[1].size, 3u);
-    EXPECT_EQ(read.index->header[20], 0xAA); // header kept as read
+    auto read = parseArchive(bytes, bytes.size());
+    ASSERT_TRUE(read.ok()) << read.problem().text();
+    ASSERT_EQ(read->members.size(), 2u);
+    EXPECT_EQ(read->members[0].size, 2u);
+    EXPECT_EQ(read->members[1].offset, data + 2);
+    EXPECT_EQ(read->members[1].size, 3u);
+    EXPECT_EQ(read->header[20], 0xAA); // header kept as read
 }
 
 struct Damage {
@@ -137,12 +137,13 @@ TEST(data_format, DamagedArchivesAreBrokenAndNeverReadOutside)
         // An exact-size copy, so a read past the end would show under ASan.
         std::vector<uint8_t> exact(bytes);
         exact.shrink_to_fit();
-        ArchiveRead read = parseArchive(exact, exact.size());
-        EXPECT_FALSE(read.index);
-        EXPECT_NE(read.problem, "");
-        EXPECT_NE(read.problem.find(c.reason), std::string::npos) << read.problem;
-        ArchiveHeadSize head = archiveHeadSize(exact, exact.size());
-        EXPECT_LE(head.bytes, exact.size());
+        auto read = parseArchive(exact, exact.size());
+        EXPECT_FALSE(read.ok());
+        EXPECT_NE(read.problem().what, "");
+        EXPECT_NE(read.problem().text().find(c.reason), std::string::npos) << read.problem().text();
+        auto head = archiveHeadSize(exact, exact.size());
+        if (head)
+            EXPECT_LE(head.value(), exact.size());
     }
 }
 
@@ -152,9 +153,9 @@ TEST(data_format, EveryByteOfTheMagicCounts)
         for (size_t i = 0; i < kArchiveMagicSize; ++i) {
             std::vector<uint8_t> bytes = sampleArchive(version);
             bytes[i] ^= 0x20;
-            ArchiveRead read = parseArchive(bytes, bytes.size());
-            EXPECT_FALSE(read.index) << "version " << static_cast<int>(version) << " byte " << i;
-            EXPECT_EQ(read.problem, "offset 0: unknown magic");
+            auto read = parseArchive(bytes, bytes.size());
+            EXPECT_FALSE(read.ok()) << "version " << static_cast<int>(version) << " byte " << i;
+            EXPECT_EQ(read.problem().text(), "offset 0: unknown magic");
         }
     }
 }
@@ -162,13 +163,13 @@ TEST(data_format, EveryByteOfTheMagicCounts)
 TEST(data_format, HeadSizeIsHeaderAndIndexBoundedByTheFile)
 {
     std::vector<uint8_t> v1 = sampleArchive(ArchiveVersion::V1);
-    EXPECT_EQ(archiveHeadSize(v1, v1.size()).bytes, 28u + 5 * 8);
+    EXPECT_EQ(archiveHeadSize(v1, v1.size()).value(), 28u + 5 * 8);
     std::vector<uint8_t> v3 = sampleArchive(ArchiveVersion::V3);
-    EXPECT_EQ(archiveHeadSize(std::span(v3).first(28), v3.size()).bytes, 28u + 4 * 16);
+    EXPECT_EQ(archiveHeadSize(std::span(v3).first(28), v3.size()).value(), 28u + 4 * 16);
     // The same header claiming a file shorter than its index.
-    EXPECT_EQ(archiveHeadSize(std::span(v3).first(28), 28 + 4 * 16 - 1).bytes, 0u);
+    EXPECT_FALSE(archiveHeadSize(std::span(v3).first(28), 28 + 4 * 16 - 1).ok());
     // A head shorter than the index it announces is a short read.
-    EXPECT_FALSE(parseArchive(std::span(v3).first(40), v3.size()).index);
+    EXPECT_FALSE(parseArchive(std::span(v3).first(40), v3.size()).ok());
 }
 
 TEST(data_format, WriterRefusesWhatNoReaderCouldUse)

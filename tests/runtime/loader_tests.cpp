@@ -158,17 +158,20 @@ TEST_F(LoaderTest, DamagedObjectsGetTheLoaderReport)
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
+        const char* logged; // what the debug log says is wrong
     };
     std::vector<uint8_t> wrongMagic = object(0, 0, 0, 2, 2);
     wrongMagic[15] = 'x';
     const Case cases[] = {
-        {"empty file", {}},
-        {"short magic", {'Q', 'u', 'o'}},
-        {"wrong magic in the last byte", wrongMagic},
-        {"negative function count", object(0, 0, -1, 2, 2)},
-        {"huge function count", object(0, 0, 0x7FFFFFFF, 2, 2)},
-        {"code size past the end", object(0, 0, 0, 100, 10)},
-        {"negative read-mark count", object(0, -5, 0, 2, 2)},
+        {"empty file", {}, "BROKEN.QRO: offset 0: file too short for the magic"},
+        {"short magic", {'Q', 'u', 'o'}, "BROKEN.QRO: offset 0: file too short for the magic"},
+        {"wrong magic in the last byte", wrongMagic, "BROKEN.QRO: offset 0: not a script object (wrong magic)"},
+        {"negative function count", object(0, 0, -1, 2, 2), "BROKEN.QRO: offset 24: negative function count"},
+        {"huge function count", object(0, 0, 0x7FFFFFFF, 2, 2),
+            "BROKEN.QRO: offset 28: function table runs past the end of the file"},
+        {"code size past the end", object(0, 0, 0, 100, 10),
+            "BROKEN.QRO: offset 28: code runs past the end of the file"},
+        {"negative read-mark count", object(0, -5, 0, 2, 2), "BROKEN.QRO: offset 20: negative read-mark count"},
     };
     host().dialogs().setPolicy(platform::AnswerPolicy::Cancel);
     for (const auto& c : cases) {
@@ -177,6 +180,9 @@ TEST_F(LoaderTest, DamagedObjectsGetTheLoaderReport)
         writeFile("broken.qro", c.bytes);
         EXPECT_EQ(rt().objects().GetScriptObject("broken"), nullptr);
         EXPECT_TRUE(anyContains(boxes(), "QuorilObj : ファイル [broken] の読み込みで失敗しました"));
+        std::ifstream log(dir() / "debugout.log");
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
     }
 }
 

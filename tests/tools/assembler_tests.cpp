@@ -19,10 +19,9 @@ runtime::ObjectImage assembleImage(const std::string& source, bool forceScramble
     auto result = tools::assemble(source, runtime::builtInScrambleKey(), forceScrambled);
     for (const auto& e : result.errors)
         ADD_FAILURE() << "line " << e.line << ": " << e.message;
-    runtime::ObjectImage image;
-    std::string error;
-    EXPECT_TRUE(runtime::parseObject(result.bytes, runtime::builtInScrambleKey(), image, error)) << error;
-    return image;
+    auto parsed = runtime::parseObject(result.bytes, runtime::builtInScrambleKey());
+    EXPECT_TRUE(parsed.ok()) << parsed.problem().text();
+    return parsed ? parsed.value() : runtime::ObjectImage {};
 }
 
 std::vector<uint8_t> codeOf(const std::string& source) { return assembleImage(source).code; }
@@ -184,10 +183,9 @@ TEST(tools_asm_encoding, BytesAfterTheCode)
 {
     auto result = tools::assemble("ret\n.trailing\n.byte 1 2 3", runtime::builtInScrambleKey());
     ASSERT_TRUE(result.ok);
-    runtime::ObjectImage image;
-    std::string error;
-    ASSERT_TRUE(runtime::parseObject(result.bytes, runtime::builtInScrambleKey(), image, error));
-    EXPECT_EQ(image.code, std::vector<uint8_t>({0x2B, 0x08}));
+    auto image = runtime::parseObject(result.bytes, runtime::builtInScrambleKey());
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(image->code, std::vector<uint8_t>({0x2B, 0x08}));
     EXPECT_EQ(std::vector<uint8_t>(result.bytes.end() - 3, result.bytes.end()), std::vector<uint8_t>({1, 2, 3}));
 }
 

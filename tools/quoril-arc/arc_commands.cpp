@@ -44,14 +44,14 @@ std::optional<data::ArchiveIndex> openArchive(Context& c, const std::string& pat
         c.fail(path + ": cannot open");
         return std::nullopt;
     }
-    data::ArchiveRead read = data::readArchiveIndex(*file);
-    if (!read.index) {
-        c.fail(path + ": broken archive: " + read.problem);
+    base::ParseResult<data::ArchiveIndex> read = data::readArchiveIndex(*file);
+    if (!read) {
+        c.fail(path + ": broken archive: " + read.problem().text());
         return std::nullopt;
     }
     if (keep)
         *keep = std::move(file);
-    return std::move(read.index);
+    return std::move(read).value();
 }
 
 int pack(Context& c, std::span<const std::string> args)

@@ -392,9 +392,12 @@ std::string Disassembler::run()
 bool disassemble(std::span<const uint8_t> object, const runtime::ScrambleKey& key, std::string& listing,
     std::string& error)
 {
-    runtime::ObjectImage image;
-    if (!runtime::parseObject(object, key, image, error))
+    base::ParseResult<runtime::ObjectImage> parsed = runtime::parseObject(object, key);
+    if (!parsed) {
+        error = parsed.problem().text();
         return false;
+    }
+    const runtime::ObjectImage& image = parsed.value();
     size_t used = 32 + 8 * image.functions.size() + image.code.size();
     std::span<const uint8_t> trailing = used < object.size() ? object.subspan(used) : std::span<const uint8_t>();
     listing = Disassembler(image, trailing).run();
