@@ -11,7 +11,7 @@ Configuration::Configuration(platform::FileSystem& files, platform::Environment&
 
 Configuration::~Configuration() = default;
 
-bool Configuration::loadGameSettings(data::GameFiles& files, std::string_view name)
+bool Configuration::loadGameSettings(base::GameFiles& files, std::string_view name)
 {
     auto loaded = GameSettings::load(files, name);
     if (!loaded)

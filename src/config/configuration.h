@@ -7,7 +7,7 @@
 #include "config/scramble_key.h"
 #include "config/user_settings.h"
 #include "config/user_store.h"
-#include "data/game_files.h"
+#include "base/game_files.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -31,7 +31,7 @@ public:
     // Reads the settings file ("quoril.env") through the game's data files.
     // False when it does not exist (start-up then refuses to run); the
     // built-in defaults stay in force.
-    bool loadGameSettings(data::GameFiles& files, std::string_view name = GameSettings::kFileName);
+    bool loadGameSettings(base::GameFiles& files, std::string_view name = GameSettings::kFileName);
 
     GameSettings& game() { return m_game; }
     // The store of this game's section; the script calls that read and
@@ -41,7 +41,7 @@ public:
     RunSettings& run();
 
     // The game's scramble key (SCRAMBLE_KEY), read through the data files.
-    ScrambleKey scrambleKey(data::GameFiles& files) { return loadScrambleKey(m_game, files); }
+    ScrambleKey scrambleKey(base::GameFiles& files) { return loadScrambleKey(m_game, files); }
 
     // SettingsAccess for the subsystems below: settings-file keys, and user
     // values by name (a held value from memory, any other from the store).

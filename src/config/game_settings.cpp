@@ -17,7 +17,7 @@ constexpr size_t kReachableBytes = SettingsFile::kMaxLines * SettingsFile::kLine
 
 } // namespace
 
-std::optional<GameSettings> GameSettings::load(data::GameFiles& files, std::string_view name)
+std::optional<GameSettings> GameSettings::load(base::GameFiles& files, std::string_view name)
 {
     auto stream = files.probe(name);
     if (!stream)

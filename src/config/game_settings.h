@@ -3,7 +3,7 @@
 
 #include "config/game_keys.h"
 #include "config/settings_file.h"
-#include "data/game_files.h"
+#include "base/game_files.h"
 
 #include <array>
 #include <optional>
@@ -24,7 +24,7 @@ public:
     // Reads the settings file `name` through the game's data files (a loose
     // file or an archive member). nullopt when it does not exist; start-up
     // refuses to run then. Only the bytes the line rules can reach are read.
-    static std::optional<GameSettings> load(data::GameFiles& files, std::string_view name = kFileName);
+    static std::optional<GameSettings> load(base::GameFiles& files, std::string_view name = kFileName);
 
     // Known keys with their table defaults; texts are engine text (CP932).
     int integer(GameKey key);

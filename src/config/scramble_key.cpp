@@ -5,7 +5,7 @@
 
 namespace quoril::config {
 
-ScrambleKey loadScrambleKey(GameSettings& game, data::GameFiles& files)
+ScrambleKey loadScrambleKey(GameSettings& game, base::GameFiles& files)
 {
     ScrambleKey key;
     key.fileName = game.text(GameKey::ScrambleKey);

@@ -3,7 +3,7 @@
 
 #include "base/parse_result.h"
 #include "config/game_settings.h"
-#include "data/game_files.h"
+#include "base/game_files.h"
 
 #include <cstdint>
 #include <string>
@@ -29,6 +29,6 @@ struct ScrambleKey {
 // Looks SCRAMBLE_KEY up and reads the file it names through the game's data
 // files. Never fails loudly: the caller reports Missing and WrongSize (a
 // game whose key cannot be read cannot decode its scrambled data).
-ScrambleKey loadScrambleKey(GameSettings& game, data::GameFiles& files);
+ScrambleKey loadScrambleKey(GameSettings& game, base::GameFiles& files);
 
 } // namespace quoril::config

@@ -4,7 +4,7 @@
 #include "base/cp932.h"
 #include "base/message_format.h"
 #include "base/sjis_text.h"
-#include "data/game_files.h"
+#include "data/folder_files.h"
 
 namespace quoril::data {
 

@@ -5,6 +5,7 @@
 #include "base/message_format.h"
 #include "base/name_hash.h"
 #include "base/sjis_text.h"
+#include "data/folder_files.h"
 #include "data/folder_scan.h"
 #include "data/name_key.h"
 

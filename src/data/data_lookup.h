@@ -3,9 +3,9 @@
 // by its bare name.
 #pragma once
 
+#include "base/game_files.h"
 #include "base/reports.h"
 #include "data/data_source.h"
-#include "data/game_files.h"
 #include "platform/file_system.h"
 
 #include <functional>
@@ -26,7 +26,7 @@ namespace quoril::data {
 // opens files while the main thread registers sources), except that the
 // boxes Ffopen shows between its tries are shown outside it. The returned
 // streams are the caller's and are read outside the lock.
-class DataLookup final : public GameFiles {
+class DataLookup final : public base::GameFiles {
 public:
     // Both are borrowed and must outlive the lookup.
     DataLookup(platform::FileSystem& files, base::Reports& reports);

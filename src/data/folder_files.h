@@ -2,11 +2,16 @@
 // it, whatever the case of the name. Used by tools and by tests.
 #pragma once
 
-#include "data/game_files.h"
+#include "base/game_files.h"
+#include "platform/file_system.h"
 
 namespace quoril::data {
 
-class FolderFiles final : public GameFiles {
+// Converts an engine name (CP932, '\\' or '/') to a UTF-8 relative path with
+// '/' separators.
+std::string toFileSystemPath(std::string_view engineName);
+
+class FolderFiles final : public base::GameFiles {
 public:
     // `folder` is a UTF-8 path; relative paths are taken against the file
     // system's current directory.

@@ -6,7 +6,7 @@
 #include "base/message_format.h"
 #include "base/name_hash.h"
 #include "base/sjis_text.h"
-#include "data/game_files.h"
+#include "base/game_files.h"
 #include "platform/platform.h"
 #include "runtime/error_reporter.h"
 
@@ -33,7 +33,7 @@ std::string noEntryMessage() { return base::engineText("[%s]実行関数が設�
 std::string noSourceMessage() { return base::engineText("LoadObject : ファイル[%s.qro]が存在しません。"); }
 
 // Reads a whole data file through the game-data lookup.
-bool readGameFile(data::GameFiles& files, const std::string& name, std::vector<uint8_t>& out)
+bool readGameFile(base::GameFiles& files, const std::string& name, std::vector<uint8_t>& out)
 {
     auto file = files.probe(name);
     if (!file)
@@ -61,7 +61,7 @@ std::string parentFolder(const std::string& path)
 
 } // namespace
 
-ObjectLoader::ObjectLoader(data::GameFiles& files, ErrorReporter& errors, platform::Platform& platform)
+ObjectLoader::ObjectLoader(base::GameFiles& files, ErrorReporter& errors, platform::Platform& platform)
     : m_files(files), m_errors(errors), m_processes(platform.processes), m_clock(platform.clock), m_fs(platform.files),
       m_key(builtInScrambleKey())
 {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quoril::data {
+namespace quoril::base {
 class GameFiles;
 }
 namespace quoril::platform {
@@ -39,7 +39,7 @@ struct LoaderHooks {
 
 class ObjectLoader {
 public:
-    ObjectLoader(data::GameFiles& files, ErrorReporter& errors, platform::Platform& platform);
+    ObjectLoader(base::GameFiles& files, ErrorReporter& errors, platform::Platform& platform);
     ~ObjectLoader();
 
     void setHooks(LoaderHooks hooks) { m_hooks = std::move(hooks); }
@@ -84,7 +84,7 @@ private:
     void registerScenarioSources();
     void compile(const std::string& sourcePath);
 
-    data::GameFiles& m_files;
+    base::GameFiles& m_files;
     ErrorReporter& m_errors;
     platform::Processes& m_processes;
     platform::Clock& m_clock;

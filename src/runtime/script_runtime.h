@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/settings_access.h"
-#include "data/game_files.h"
+#include "base/game_files.h"
 #include "platform/platform.h"
 #include "runtime/error_reporter.h"
 #include "runtime/interpreter.h"
@@ -32,7 +32,7 @@ enum RunState : int32_t {
 
 struct RuntimeServices {
     platform::Platform& platform;
-    data::GameFiles& files;
+    base::GameFiles& files;
     base::SettingsAccess& settings;
 };
 
@@ -44,7 +44,7 @@ public:
     ScriptRuntime& operator=(const ScriptRuntime&) = delete;
 
     platform::Platform& platform() { return m_services.platform; }
-    data::GameFiles& files() { return m_services.files; }
+    base::GameFiles& files() { return m_services.files; }
     base::SettingsAccess& settings() { return m_services.settings; }
     ErrorReporter& errors() { return m_errors; }
     ObjectLoader& objects() { return m_objects; }

@@ -6,7 +6,7 @@
 #include "base/cp932.h"
 #include "base/handle_table.h"
 #include "base/sjis_text.h"
-#include "data/game_files.h"
+#include "base/game_files.h"
 #include "runtime/call_context.h"
 #include "runtime/script_runtime.h"
 #include "runtime/text_fields.h"
@@ -80,7 +80,7 @@ public:
     void openRead(CallContext& c)
     {
         std::string_view name = c.argText(1);
-        data::GameFiles& files = m_runtime.files();
+        base::GameFiles& files = m_runtime.files();
         std::unique_ptr<platform::InputFile> in = files.probe(name);
         if (!in) {
             c.returnInt(0);

@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, config_DefaultIsWide,
 
 // An archive member's stream runs on into the archive; only the member's
 // bytes belong to the settings file.
-class ArchiveMember final : public data::GameFiles {
+class ArchiveMember final : public base::GameFiles {
 public:
     explicit ArchiveMember(std::string member, std::string rest) : m_member(std::move(member)), m_rest(std::move(rest)) {}
     std::unique_ptr<platform::InputFile> probe(std::string_view) override

@@ -443,7 +443,7 @@ TEST_F(data_lookup, WorksThroughTheGameFilesInterface)
     game.write("scenario/start.qro", "object");
     int hooked = 0;
     lookup.setScanHook([&] { ++hooked; });
-    GameFiles& files = lookup;
+    base::GameFiles& files = lookup;
     EXPECT_EQ(files.addSource("scenario", false), kKindFolder);
     EXPECT_EQ(hooked, 1);
     EXPECT_TRUE(files.exists("START.QRO"));

@@ -1,5 +1,8 @@
-// The narrow view of game data that readers need: find a data file by its
-// bare engine name (CP932; '\\' or '/' separators), open it, ask its time.
+// The narrow view of game data that every subsystem uses to open game
+// files: find a data file by its bare engine name (CP932; '\\' or '/'
+// separators), open it, ask its size and time. The game-data lookup
+// implements it; subsystems see only this, so none of them links the data
+// library. (Only the stream interface of the platform is named here.)
 #pragma once
 
 #include "platform/file_system.h"
@@ -10,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace quoril::data {
+namespace quoril::base {
 
 class GameFiles {
 public:
@@ -34,8 +37,4 @@ public:
     virtual int addSource(std::string_view name, bool streamSource) = 0;
 };
 
-// Converts an engine name (CP932, '\\' or '/') to a UTF-8 relative path with
-// '/' separators.
-std::string toFileSystemPath(std::string_view engineName);
-
-} // namespace quoril::data
+} // namespace quoril::base
