@@ -102,7 +102,9 @@ public:
         options.printBoxes = true;
         m_host = std::make_unique<platform::HeadlessPlatform>(options);
         m_files = std::make_unique<data::FolderFiles>(m_host->files(), m_dir.string());
-        m_runtime = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {m_host->platform(), *m_files, m_settings});
+        m_errors = std::make_unique<runtime::ErrorReporter>(m_host->platform());
+        m_runtime = std::make_unique<runtime::ScriptRuntime>(
+            runtime::RuntimeServices {m_host->platform(), *m_files, m_settings, *m_errors});
         runtime::ScriptObject* o = m_runtime->objects().GetScriptObject("bench");
         runtime::ScriptThread& t = m_runtime->createMainThread();
         t.current().position = o->code.get() + o->entry;
@@ -123,6 +125,7 @@ private:
     base::DefaultSettings m_settings;
     std::unique_ptr<platform::HeadlessPlatform> m_host;
     std::unique_ptr<data::FolderFiles> m_files;
+    std::unique_ptr<runtime::ErrorReporter> m_errors;
     std::unique_ptr<runtime::ScriptRuntime> m_runtime;
 };
 

@@ -264,8 +264,9 @@ public:
         options.printBoxes = true; // a script error would show; none is expected
         m_host = std::make_unique<platform::HeadlessPlatform>(options);
         m_files = std::make_unique<data::FolderFiles>(m_host->files(), m_dir.string());
+        m_errors = std::make_unique<runtime::ErrorReporter>(m_host->platform());
         m_runtime = std::make_unique<runtime::ScriptRuntime>(
-            runtime::RuntimeServices {m_host->platform(), *m_files, m_settings});
+            runtime::RuntimeServices {m_host->platform(), *m_files, m_settings, *m_errors});
         m_runtime->errors().setLogFolder(m_dir.string());
     }
     ~OurSide()
@@ -322,6 +323,7 @@ private:
     base::DefaultSettings m_settings;
     std::unique_ptr<platform::HeadlessPlatform> m_host;
     std::unique_ptr<data::FolderFiles> m_files;
+    std::unique_ptr<runtime::ErrorReporter> m_errors;
     std::unique_ptr<runtime::ScriptRuntime> m_runtime;
     std::map<std::string, runtime::ScriptObject*> m_objects;
 };

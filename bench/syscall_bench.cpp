@@ -75,8 +75,8 @@ std::string loopSource(const Loop& loop, int count)
 class Bench {
 public:
     Bench()
-        : m_dir(makeFolder()), m_host(options()), m_files(m_host.files(), m_dir.string()),
-          m_runtime({m_host.platform(), m_files, m_settings})
+        : m_dir(makeFolder()), m_host(options()), m_files(m_host.files(), m_dir.string()), m_errors(m_host.platform()),
+          m_runtime({m_host.platform(), m_files, m_settings, m_errors})
     {
         for (const Loop& loop : kLoops)
             for (int count : {kIterations, 2 * kIterations})
@@ -126,6 +126,7 @@ private:
     fs::path m_dir;
     platform::HeadlessPlatform m_host;
     data::FolderFiles m_files;
+    runtime::ErrorReporter m_errors;
     base::DefaultSettings m_settings;
     runtime::ScriptRuntime m_runtime;
 };

@@ -18,11 +18,13 @@
 namespace quoril::runtime {
 
 ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
-    : m_services(services), m_errors(services.platform), m_objects(services.files, m_errors, services.platform),
+    : m_services(services), m_errors(services.errors), m_objects(services.files, m_errors, services.platform),
       m_eternals(1024), m_globals(1024), m_threads(*this, services.platform.environment.randomSeed()),
       m_events(*this), m_interpreter(*this), m_scheduler(*this)
 {
-    ErrorHooks hooks;
+    // The runtime's part of the reports: the call chain, the skip modes and
+    // the watch; what the shell set already (caption, cancel) stays.
+    ErrorHooks hooks = m_errors.hooks();
     hooks.chain = [this] {
         std::vector<ChainEntry> chain;
         ScriptThread* t = m_threads.current();
@@ -67,7 +69,16 @@ ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
     registerHostCalls(m_syscalls, *this);
 }
 
-ScriptRuntime::~ScriptRuntime() { releaseAll(); }
+ScriptRuntime::~ScriptRuntime()
+{
+    releaseAll();
+    // The reporter outlives the runtime: take back the hooks that point here.
+    ErrorHooks hooks = m_errors.hooks();
+    hooks.chain = nullptr;
+    hooks.skipModesOff = nullptr;
+    hooks.watchUpdate = nullptr;
+    m_errors.setHooks(std::move(hooks));
+}
 
 void ScriptRuntime::endGame()
 {

@@ -30,10 +30,15 @@ enum RunState : int32_t {
     kRunStop = 5,
 };
 
+// What the runtime is built on. Whoever builds the runtime (the engine, a
+// tool, a test) builds these first; they outlive the runtime. The error
+// reporter is the one every subsystem reports through, so it exists before
+// any of them and nothing answers a box before it is there.
 struct RuntimeServices {
     platform::Platform& platform;
     base::GameFiles& files;
     base::SettingsAccess& settings;
+    ErrorReporter& errors;
 };
 
 class ScriptRuntime {
@@ -105,7 +110,7 @@ public:
 
 private:
     RuntimeServices m_services;
-    ErrorReporter m_errors;
+    ErrorReporter& m_errors;
     ObjectLoader m_objects;
     SyscallTable m_syscalls;
     VariableTable m_eternals;

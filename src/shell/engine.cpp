@@ -10,22 +10,18 @@
 namespace quoril::shell {
 
 Engine::Engine(platform::Platform& platform)
-    : m_platform(platform), m_lookup(platform.files, m_reports), m_cache(platform.files, m_reports, platform.clock),
-      m_config(platform.files, platform.environment, platform.dialogs)
+    : m_platform(platform), m_errors(platform), m_lookup(platform.files, m_errors),
+      m_cache(platform.files, m_errors, platform.clock), m_config(platform.files, platform.environment, platform.dialogs)
 {
-    m_runtime = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {platform, m_lookup, m_config});
-    m_reports.attach(&m_runtime->errors());
+    m_runtime =
+        std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {platform, m_lookup, m_config, m_errors});
     data::registerDataCalls(m_runtime->syscalls(), *m_runtime, m_lookup);
     config::registerSettingsCalls(m_runtime->syscalls(), *m_runtime, m_config);
     graphics::registerPageCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     sound::registerRestartSoundCalls(m_runtime->syscalls(), *m_runtime);
 }
 
-Engine::~Engine()
-{
-    m_runtime->releaseAll();
-    m_reports.attach(nullptr);
-}
+Engine::~Engine() { m_runtime->releaseAll(); }
 
 Engine::DataSetup Engine::prepareGameData(bool discardCache)
 {

@@ -8,8 +8,8 @@
 #include "data/data_lookup.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "runtime/error_reporter.h"
 #include "runtime/script_runtime.h"
-#include "shell/forwarding_reports.h"
 
 #include <memory>
 
@@ -37,6 +37,9 @@ public:
     DataSetup prepareGameData(bool discardCache = false);
 
     platform::Platform& platform() { return m_platform; }
+    // The reports of every subsystem; built first, so every report from the
+    // first one on reaches the boxes, the log and the Cancel hook.
+    runtime::ErrorReporter& errors() { return m_errors; }
     data::DataLookup& lookup() { return m_lookup; }
     data::ArchiveCache& archiveCache() { return m_cache; }
     config::Configuration& config() { return m_config; }
@@ -45,7 +48,7 @@ public:
 
 private:
     platform::Platform& m_platform;
-    ForwardingReports m_reports;
+    runtime::ErrorReporter m_errors;
     data::DataLookup m_lookup;
     data::ArchiveCache m_cache;
     config::Configuration m_config;

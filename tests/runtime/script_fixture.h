@@ -121,7 +121,9 @@ protected:
         m_host.environment().seed = seed;
         m_host.clock().setLocalTime({2012, 11, 3, 18, 56, 7});
         m_files = std::make_unique<data::FolderFiles>(m_host.files(), m_dir.string());
-        m_runtime = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {m_host.platform(), *m_files, m_settings});
+        m_errors = std::make_unique<runtime::ErrorReporter>(m_host.platform());
+        m_runtime = std::make_unique<runtime::ScriptRuntime>(
+            runtime::RuntimeServices {m_host.platform(), *m_files, m_settings, *m_errors});
         m_runtime->errors().setLogFolder(m_dir.string());
     }
     ~ScriptFixture() override
@@ -225,6 +227,7 @@ private:
     std::filesystem::path m_dir;
     TestPlatform m_host;
     std::unique_ptr<data::FolderFiles> m_files;
+    std::unique_ptr<runtime::ErrorReporter> m_errors;
     std::unique_ptr<runtime::ScriptRuntime> m_runtime;
 };
 

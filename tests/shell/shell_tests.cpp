@@ -209,3 +209,23 @@ TEST_F(GameFolder, AWiringFaultStopsStartUp)
     EXPECT_THROW(sound.bind(runtime::sys::add_data_source, [](void*, runtime::CallContext&) {}, nullptr),
         runtime::BindError);
 }
+
+// The engine's reporter exists before the data lookup: a broken archive
+// found by the very first step of start-up is reported in its box, and the
+// box's end reaches the shell's Cancel hook.
+TEST_F(GameFolder, TheFirstReportOfStartUpReachesTheBoxAndTheCancelHook)
+{
+    write("data.arc", "not an archive at all, only some text");
+    auto h = host();
+    shell::Engine engine(h->platform());
+    int cancelled = 0;
+    runtime::ErrorHooks hooks = engine.errors().hooks();
+    hooks.cancel = [&] { ++cancelled; };
+    engine.errors().setHooks(hooks);
+    engine.prepareGameData();
+    bool shown = false;
+    for (const auto& box : h->dialogs().shown())
+        shown = shown || box.text.find("ファイル[data]が破損しています") != std::string::npos;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(cancelled, 1);
+}

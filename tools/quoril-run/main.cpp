@@ -148,11 +148,12 @@ int main(int argc, char** argv)
     // data sources and settings file, as start-up registers them.
     std::unique_ptr<data::FolderFiles> folder;
     base::DefaultSettings defaults;
+    runtime::ErrorReporter bareErrors(host.platform());
     std::unique_ptr<runtime::ScriptRuntime> bare;
     std::unique_ptr<shell::Engine> engine;
     if (game.empty()) {
         folder = std::make_unique<data::FolderFiles>(host.files(), dir.empty() ? host.files().currentDirectory() : dir);
-        bare = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {host.platform(), *folder, defaults});
+        bare = std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {host.platform(), *folder, defaults, bareErrors});
     } else {
         engine = std::make_unique<shell::Engine>(host.platform());
     }
