@@ -109,10 +109,15 @@ void translucentCopy(const Page& src, Rect s, Page& dst, Rect d, int32_t t)
 
 void alphaCopy(const Page& src, Rect s, Page& dst, Rect d, int32_t t)
 {
-    if (!src.alphaPage || dst.is8bit || t >= 255)
+    if (src.alphaPage)
+        alphaCopyThrough(src, *src.alphaPage, s, dst, d, t);
+}
+
+void alphaCopyThrough(const Page& src, const Page& alpha, Rect s, Page& dst, Rect d, int32_t t)
+{
+    if (dst.is8bit || t >= 255 || !alpha.is8bit || alpha.width < s.x + s.w || alpha.height < s.y + s.h)
         return;
     t = std::max(t, 0);
-    const Page& alpha = *src.alphaPage;
     Page* dstAlpha = dst.alphaPage;
     auto row = rowKernels().alphaRow24;
     Triples colours {};

@@ -33,6 +33,9 @@ void translucentCopy(const Page& src, Rect s, Page& dst, Rect d, int32_t t);
 // palette) or 24-bit, destination 24-bit; a source without an alpha page,
 // or an 8-bit destination, does nothing.
 void alphaCopy(const Page& src, Rect s, Page& dst, Rect d, int32_t t);
+// The same with an alpha page given apart from the source (a picture's
+// companion, a table-made alpha page); it must have the source's size.
+void alphaCopyThrough(const Page& src, const Page& alpha, Rect s, Page& dst, Rect d, int32_t t);
 
 // Fills with one colour (0x00BBGGRR) through a transparency mask m: m >= 254
 // leaves the pixel, m <= 1 writes the colour, otherwise each channel becomes

@@ -1,20 +1,24 @@
-// The graphics subsystem of one engine: the live pages, where changes are
-// marked, and what is asked of the sprites.
+// The graphics subsystem of one engine: the live pages, the picture
+// loader, where changes are marked, and what is asked of the sprites.
 #pragma once
 
 #include "graphics/change_marks.h"
 #include "graphics/page_list.h"
+#include "graphics/picture_loader.h"
 #include "graphics/sprite_queries.h"
 
 namespace quoril::graphics {
 
 class Graphics {
 public:
-    Graphics() = default;
+    // Pictures are read through `files`; the PNG reader's box goes to
+    // `reports`. Both must outlive the subsystem.
+    Graphics(base::GameFiles& files, base::Reports& reports) : m_pictures(m_pages, files, reports) {}
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
 
     PageList& pages() { return m_pages; }
+    PictureLoader& pictures() { return m_pictures; }
 
     // The composition receives the marks once it exists; until then marks
     // go nowhere. The receiver must outlive the subsystem or be detached.
@@ -31,7 +35,9 @@ public:
     Page* pageOfSprite(int32_t sprite) { return m_sprites ? m_sprites->pageOfSprite(sprite) : nullptr; }
 
 private:
+    // The loader's pages live in the list, so the list goes last.
     PageList m_pages;
+    PictureLoader m_pictures;
     ChangeMarks* m_marks = nullptr;
     SpriteQueries* m_sprites = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "config/settings_calls.h"
 #include "data/data_calls.h"
 #include "graphics/page_calls.h"
+#include "graphics/picture_calls.h"
+#include "platform/memory_info.h"
 #include "shell/data_groups.h"
 #include "sound/restart_sound_calls.h"
 
@@ -11,13 +13,20 @@ namespace quoril::shell {
 
 Engine::Engine(platform::Platform& platform)
     : m_platform(platform), m_errors(platform), m_lookup(platform.files, m_errors),
-      m_cache(platform.files, m_errors, platform.clock), m_config(platform.files, platform.environment, platform.dialogs)
+      m_cache(platform.files, m_errors, platform.clock), m_config(platform.files, platform.environment, platform.dialogs),
+      m_graphics(m_lookup, m_errors)
 {
     m_runtime =
         std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {platform, m_lookup, m_config, m_errors});
     data::registerDataCalls(m_runtime->syscalls(), *m_runtime, m_lookup);
     config::registerSettingsCalls(m_runtime->syscalls(), *m_runtime, m_config);
     graphics::registerPageCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
+    graphics::registerPictureCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
+    // Scrambled pictures share the key table of scrambled objects.
+    m_graphics.pictures().key().setTable(runtime::builtInScrambleKey());
+    // The picture cache takes its share of the memory available at start.
+    uint64_t available = platform::availablePhysicalMemory();
+    m_graphics.pictures().cache().setBudget(graphics::pictureCacheBudget(available ? available : uint64_t(1) << 30));
     sound::registerRestartSoundCalls(m_runtime->syscalls(), *m_runtime);
 }
 
@@ -53,6 +62,7 @@ Engine::DataSetup Engine::prepareGameData(bool discardCache)
         runtime::ScrambleKey words;
         runtime::scrambleKeyFromBytes(key.bytes, words);
         m_runtime->objects().setScrambleKey(words);
+        m_graphics.pictures().key().setTable(words);
     } else if (key.status != config::ScrambleKey::Status::BuiltIn) {
         setup.scrambleKeyFailed = true;
         setup.scrambleKeyProblem = key.problem.text();

@@ -5,6 +5,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/page_calls.h"
+#include "graphics/picture_calls.h"
 #include "graphics/png_writer.h"
 #include "runtime/call_context.h"
 #include "runtime/script_fixture.h"
@@ -94,6 +95,8 @@ protected:
     GraphicsFixture()
     {
         graphics::registerPageCalls(rt().syscalls(), rt(), m_graphics);
+        graphics::registerPictureCalls(rt().syscalls(), rt(), m_graphics);
+        m_graphics.pictures().cache().setBudget(64 << 20);
         m_graphics.setChangeMarks(&m_marks);
         m_sprites.pages = &m_graphics.pages();
         m_graphics.setSpriteQueries(&m_sprites);
@@ -147,7 +150,7 @@ protected:
         EXPECT_TRUE(fresh.empty()) << (fresh.empty() ? "" : fresh[0]);
     }
 
-    graphics::Graphics m_graphics;
+    graphics::Graphics m_graphics {rt().files(), rt().errors()};
     RecordedMarks m_marks;
     FakeSprites m_sprites;
 

@@ -249,8 +249,9 @@ TEST(ClipTest, RectanglesAreCutToThePage)
     for (const Case& k : cases) {
         Rect r = k.in;
         EXPECT_EQ(graphics::clipRect(p, r), k.kept) << k.in.x << "," << k.in.y;
-        if (k.kept)
+        if (k.kept) {
             EXPECT_EQ(r, k.out);
+        }
     }
 }
 
