@@ -134,15 +134,15 @@ OwnEncodeResult encodeOwnPicture(const Page& page, const OwnEncodeOptions& optio
     for (int32_t y = 0; y < page.height; ++y)
         std::memcpy(packed.data() + y * rowBytes, page.row(y), rowBytes);
 
-    const bool difference = options.base != nullptr;
-    if (difference) {
+    const bool difference = !options.baseName.empty();
+    if (difference && (page.is8bit || options.baseName.size() + 1 > kMaxBaseNameBytes)) {
+        result.error = page.is8bit ? "only true-colour pictures can have a base" : "the base name is longer than 259 bytes";
+        return result;
+    }
+    if (options.base) {
         const Page& base = *options.base;
-        if (page.is8bit || base.is8bit) {
-            result.error = "a difference picture and its base must both be true colour";
-            return result;
-        }
-        if (options.baseName.empty() || options.baseName.size() + 1 > kMaxBaseNameBytes) {
-            result.error = "the base name must have 1 to 259 bytes";
+        if (page.is8bit || base.is8bit || !difference) {
+            result.error = "a difference picture needs a base name, and it and its base must be true colour";
             return result;
         }
         int32_t w = std::min(page.width, base.width);

@@ -13,9 +13,10 @@
 namespace quoril::graphics {
 
 struct OwnEncodeOptions {
-    // For true colour: the base picture's file name (CP932, with extension)
-    // and its page; pixels equal to the base at the same place are stored as
-    // the reserved pure red.
+    // For true colour: the base picture's file name (CP932, with extension),
+    // which makes a difference picture, and optionally its page: pixels
+    // equal to the base at the same place are then stored as the reserved
+    // pure red. Without the page the pixels are written as they are.
     std::string baseName;
     const Page* base = nullptr;
     // Scrambles with this key (the key block must be set already).
