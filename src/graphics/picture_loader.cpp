@@ -37,7 +37,7 @@ std::string withoutUnderscore(std::string_view baseName)
 
 } // namespace
 
-PictureLoader::PictureLoader(PageList& pages, data::GameFiles& files, base::Reports& reports)
+PictureLoader::PictureLoader(PageList& pages, base::GameFiles& files, base::Reports& reports)
     : m_pages(pages), m_files(files), m_reports(reports), m_cache(pages)
 {
 }
