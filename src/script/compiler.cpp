@@ -1,0 +1,44 @@
+// The compiler's passes, in order: decode, parse, check, generate, write.
+#include "script/compiler.h"
+
+#include "script/ast.h"
+#include "script/checker.h"
+#include "script/code_generator.h"
+#include "script/parser.h"
+#include "script/symbols.h"
+
+namespace quoril::script {
+
+CompileResult compile(const std::string& name, std::string_view bytes, const CompileOptions& options)
+{
+    CompileResult result;
+    SourceText source(name, bytes);
+    Diagnostics diags;
+    runtime::ObjectImage image;
+    if (!source.valid()) {
+        diags.error(source.badByteOffset(), "the file is neither UTF-8 nor CP932 text");
+    } else {
+        Module module;
+        parse(source, module, diags);
+        Symbols symbols;
+        if (!diags.full())
+            check(module, symbols, diags);
+        if (!diags.hasErrors())
+            generate(module, symbols, image, diags);
+    }
+    for (const auto& d : diags.all()) {
+        result.messages.push_back(formatDiagnostic(source, d));
+        if (d.severity == Severity::Error)
+            ++result.errors;
+        else
+            ++result.warnings;
+    }
+    if (diags.hasErrors())
+        return result;
+    image.scrambled = options.scrambled;
+    result.object = runtime::writeObject(image, options.key);
+    result.ok = true;
+    return result;
+}
+
+} // namespace quoril::script
