@@ -7,6 +7,8 @@
 #include "script/parser.h"
 #include "script/symbols.h"
 
+#include <algorithm>
+
 namespace quoril::script {
 
 CompileResult compile(const std::string& name, std::string_view bytes, const CompileOptions& options)
@@ -26,7 +28,12 @@ CompileResult compile(const std::string& name, std::string_view bytes, const Com
         if (!diags.hasErrors())
             generate(module, symbols, image, diags);
     }
-    for (const auto& d : diags.all()) {
+    // Messages in source order, errors before warnings at one place.
+    std::vector<Diagnostic> sorted = diags.all();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Diagnostic& a, const Diagnostic& b) {
+        return a.offset < b.offset;
+    });
+    for (const auto& d : sorted) {
         result.messages.push_back(formatDiagnostic(source, d));
         if (d.severity == Severity::Error)
             ++result.errors;

@@ -46,6 +46,16 @@ private:
     }
     void error(size_t at, std::string message) { m_diags.error(m_base + at, std::move(message)); }
 
+    static bool isKeyword(std::string_view w)
+    {
+        static constexpr std::string_view kWords[] = {"int", "float", "string", "return", "case", "if", "while",
+            "switch", "else", "for", "new"};
+        for (auto k : kWords)
+            if (w == k)
+                return true;
+        return false;
+    }
+
     // True when the token before ends an operand, so that % is the
     // remainder operator rather than the sigil of a thread variable.
     bool afterOperand() const
@@ -54,13 +64,16 @@ private:
             return false;
         const Token& t = m_out.back();
         switch (t.kind) {
-        case Tok::Name:
+        case Tok::Name: return !isKeyword(t.text);
         case Tok::Variable:
         case Tok::Function:
         case Tok::Integer:
         case Tok::Float:
         case Tok::String: return true;
-        case Tok::Punct: return t.text == ")" || t.text == "]" || t.text == "++" || t.text == "--";
+        case Tok::Punct:
+            if (t.text == "]") // the ] of a type (int[] %list) ends no operand
+                return m_out.size() < 2 || !m_out[m_out.size() - 2].punct("[");
+            return t.text == ")" || t.text == "++" || t.text == "--";
         default: return false;
         }
     }
@@ -157,21 +170,50 @@ private:
         out.integer = static_cast<int64_t>(v);
     }
 
+    // A console command inside a text, {font "name", 24}, may hold texts
+    // of its own. Returns the offset of its closing brace, or `open` when
+    // the brace closes nothing on this line (then it is a plain character).
+    size_t commandEnd(size_t open) const
+    {
+        if (open + 1 < m_s.size() && m_s[open + 1] == '{')
+            return open + 1; // {{ is a brace
+        bool quoted = false;
+        for (size_t i = open + 1; i < m_s.size() && m_s[i] != '\n'; ++i) {
+            if (m_s[i] == '\\' && i + 1 < m_s.size())
+                ++i;
+            else if (m_s[i] == '"')
+                quoted = !quoted;
+            else if (m_s[i] == '}' && !quoted)
+                return i;
+        }
+        return open;
+    }
+
+    // A text token holds the body between the quotes; its offset is the
+    // opening quote's.
+    void pushText(size_t quote, size_t end)
+    {
+        push(Tok::String, quote + 1, end - quote - 1);
+        m_out.back().offset = static_cast<uint32_t>(m_base + quote);
+    }
+
     void text(size_t start)
     {
         size_t i = start + 1;
         while (i < m_s.size() && m_s[i] != '"' && m_s[i] != '\n') {
             if (m_s[i] == '\\' && i + 1 < m_s.size() && m_s[i + 1] != '\n')
                 ++i;
+            else if (m_s[i] == '{')
+                i = commandEnd(i);
             ++i;
         }
         if (i >= m_s.size() || m_s[i] != '"') {
             error(start, "unterminated text: the closing \" is missing on this line");
-            push(Tok::String, start + 1, i - start - 1);
+            pushText(start, i);
             m_i = i;
             return;
         }
-        push(Tok::String, start + 1, i - start - 1);
+        pushText(start, i);
         m_i = i + 1;
     }
 

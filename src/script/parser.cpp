@@ -704,9 +704,17 @@ private:
             utf8 += "\xE3\x80\x8C"; // 「
         }
         storyPieces(s, text, utf8);
-        if (speaker)
-            utf8 += "\xE3\x80\x8D"; // 」
         flushText(s, text.offset, utf8);
+        if (speaker) {
+            // The closing 」 ends the spoken text, before the controls that
+            // end the line (a wait or a page).
+            size_t at = s->pieces.size();
+            while (at > 0 && s->pieces[at - 1].kind == StoryPiece::Kind::Control && s->pieces[at - 1].text != "d")
+                --at;
+            StoryPiece close {StoryPiece::Kind::Text, text.offset, {}, {}};
+            toCp932("\xE3\x80\x8D", close.text); // 」
+            s->pieces.insert(s->pieces.begin() + static_cast<std::ptrdiff_t>(at), std::move(close));
+        }
         endOfStatement();
         return s;
     }
@@ -756,7 +764,7 @@ private:
                 continue;
             }
             if (c == '{') {
-                size_t close = body.find('}', i);
+                size_t close = commandClose(body, i);
                 if (close == std::string_view::npos) {
                     m_diags.error(base + i, "the console command has no closing '}' (write a brace as {{)");
                     return;
@@ -775,6 +783,22 @@ private:
             utf8 += c;
             ++i;
         }
+    }
+
+    // The closing brace of the command opened at body[open], skipping texts
+    // inside it; npos when there is none.
+    static size_t commandClose(std::string_view body, size_t open)
+    {
+        bool quoted = false;
+        for (size_t i = open + 1; i < body.size(); ++i) {
+            if (body[i] == '\\' && i + 1 < body.size())
+                ++i;
+            else if (body[i] == '"')
+                quoted = !quoted;
+            else if (body[i] == '}' && !quoted)
+                return i;
+        }
+        return std::string_view::npos;
     }
 
     void control(Stmt* s, std::string_view inside, uint32_t offset, int line)
