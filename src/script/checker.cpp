@@ -5,6 +5,7 @@
 #include "script/engine_syscalls.h"
 #include "script/text_encoding.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace quoril::script {
@@ -638,7 +639,11 @@ private:
         if (declared != m_syscalls.end()) {
             e->syscall = declared->second;
             e->type = declared->second->result;
-            arguments(e, declared->second->params, quoted(e->name));
+            if (declared->second->argc >= 0)
+                arguments(e, declared->second->params, quoted(e->name));
+            else
+                for (size_t k = 0; k < std::min(e->args.size(), declared->second->params.size()); ++k)
+                    convertible(e->args[k], declared->second->params[k], ("argument " + std::to_string(k + 1)).c_str());
             return;
         }
         auto engine = m_engine.find(e->name);
@@ -651,18 +656,26 @@ private:
             e->type = Type::Error;
             return;
         }
+        const EngineSyscall& engineCall = engine->second;
         SyscallSymbol& s = m_s.syscalls.emplace_back();
         s.name = std::string(e->name);
-        s.id = engine->second.id;
-        s.argc = engine->second.argc;
-        // System calls that give text are named with a trailing $.
-        s.result = e->name.back() == '$' ? Type::String : Type::Int;
+        s.id = engineCall.id;
+        s.result = engineCall.result;
+        s.params = engineCall.params;
+        s.argc = engineCall.checked && !engineCall.variadic ? static_cast<int>(engineCall.params.size()) : -1;
         m_syscalls.emplace(e->name, &s);
         e->syscall = &s;
         e->type = s.result;
-        if (s.argc >= 0 && static_cast<int>(e->args.size()) != s.argc)
-            m_diags.error(e->offset, quoted(e->name) + " takes " + std::to_string(s.argc) + " arguments, not " +
-                    std::to_string(e->args.size()));
+        if (!engineCall.checked)
+            return;
+        size_t n = e->args.size(), want = engineCall.params.size();
+        if (n < want || (!engineCall.variadic && n > want)) {
+            m_diags.error(e->offset, quoted(e->name) + " takes " + (engineCall.variadic ? "at least " : "") +
+                    std::to_string(want) + " argument" + (want == 1 ? "" : "s") + ", not " + std::to_string(n));
+            return;
+        }
+        for (size_t k = 0; k < want; ++k)
+            convertible(e->args[k], engineCall.params[k], ("argument " + std::to_string(k + 1)).c_str());
     }
 
     void name(Expr* e)

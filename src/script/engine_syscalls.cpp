@@ -1,18 +1,98 @@
-// The name table of the engine's system calls, generated from the list.
+// The name table of the engine's system calls, generated from the list, and
+// the signatures of the calls whose arguments the compiler checks.
 #include "script/engine_syscalls.h"
 
-#include "runtime/syscall_list.h"
+#include "runtime/syscall_ids.h"
 
 namespace quoril::script {
+
+namespace {
+
+// Argument types by letter: i int, f float, s string, * anything; a
+// trailing "." allows more arguments of any type. Keyed by the list's
+// symbols, so a call that leaves the list fails to compile here.
+struct Signature {
+    runtime::SyscallId call;
+    Type result;
+    const char* params;
+};
+
+namespace sys = runtime::sys;
+
+constexpr Signature kSignatures[] = {
+    {sys::get_variable, Type::Int, "s"},
+    {sys::get_variable_text, Type::String, "s"},
+    {sys::set_variable, Type::Int, "s*"},
+    {sys::peek_variable, Type::Int, "s"},
+    {sys::peek_variable_text, Type::String, "s"},
+    {sys::name_hash, Type::Int, "s"},
+    {sys::random, Type::Int, "i"},
+    {sys::random_unit, Type::Float, ""},
+    {sys::game_time, Type::Int, ""},
+    {sys::progress, Type::Int, "iii"},
+    {sys::largest, Type::Int, "ii."},
+    {sys::smallest, Type::Int, "ii."},
+    {sys::absolute, Type::Int, "i"},
+    {sys::sine, Type::Float, "f"},
+    {sys::cosine, Type::Float, "f"},
+    {sys::tangent, Type::Float, "f"},
+    {sys::date_text, Type::String, ""},
+    {sys::time_text, Type::String, ""},
+    {sys::wait, Type::Int, "i"},
+    {sys::thread_start_free, Type::Int, "i."},
+    {sys::thread_start, Type::Int, "i."},
+    {sys::thread_end, Type::Int, "."},
+    {sys::thread_exists, Type::Int, "i"},
+    {sys::event_add, Type::Int, "si"},
+    {sys::event_raise, Type::Int, "s."},
+    {sys::debug_log, Type::Int, "."},
+};
+
+Type typeOfLetter(char c)
+{
+    switch (c) {
+    case 'i': return Type::Int;
+    case 'f': return Type::Float;
+    case 's': return Type::String;
+    default: return Type::Error;
+    }
+}
+
+bool endsWith(std::string_view s, std::string_view end)
+{
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+} // namespace
 
 std::unordered_map<std::string_view, EngineSyscall> engineSyscalls()
 {
     std::unordered_map<std::string_view, EngineSyscall> table;
-#define QUORIL_SCRIPT_SYSCALL_NAME(id, name, owner) \
-    if (*(name)) \
-        table.emplace(std::string_view(name), EngineSyscall {id, -1});
+    table.reserve(runtime::kSyscallCount);
+#define QUORIL_SCRIPT_SYSCALL_NAME(id_, symbol, name, owner) \
+    { \
+        EngineSyscall e; \
+        e.id = id_; \
+        std::string_view s = #symbol; \
+        e.result = endsWith(s, "_text") ? Type::String : endsWith(s, "_float") ? Type::Float : Type::Int; \
+        table.emplace(s, e); \
+    }
     QUORIL_SYSCALLS(QUORIL_SCRIPT_SYSCALL_NAME)
 #undef QUORIL_SCRIPT_SYSCALL_NAME
+    for (const auto& sig : kSignatures) {
+        for (auto& [name, e] : table) {
+            if (e.id != sig.call.id)
+                continue;
+            e.result = sig.result;
+            e.checked = true;
+            for (const char* p = sig.params; *p; ++p) {
+                if (*p == '.')
+                    e.variadic = true;
+                else
+                    e.params.push_back(typeOfLetter(*p));
+            }
+        }
+    }
     return table;
 }
 

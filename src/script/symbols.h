@@ -38,7 +38,7 @@ struct SyscallSymbol {
     std::string name;
     uint32_t id = 0;
     Type result = Type::Int;
-    int argc = -1; // -1: any number of arguments
+    int argc = -1; // -1: any number of arguments (the declared ones checked)
     std::vector<Type> params; // declared parameter types, when declared
 };
 

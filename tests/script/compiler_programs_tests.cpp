@@ -98,10 +98,9 @@ TEST_F(CompilerPrograms, ScrambledObjectsUseTheKeyFile)
     EXPECT_EQ(object.substr(0, 16), std::string(runtime::kScrambledObjectMagic, 16));
     runtime::ScrambleKey k;
     ASSERT_TRUE(runtime::scrambleKeyFromBytes({reinterpret_cast<const uint8_t*>(key.data()), key.size()}, k));
-    runtime::ObjectImage image;
-    std::string error;
-    ASSERT_TRUE(runtime::parseObject({reinterpret_cast<const uint8_t*>(object.data()), object.size()}, k, image, error));
-    EXPECT_EQ(image.entry, 0u);
+    auto image = runtime::parseObject({reinterpret_cast<const uint8_t*>(object.data()), object.size()}, k);
+    ASSERT_TRUE(image.ok()) << image.problem().text();
+    EXPECT_EQ(image->entry, 0u);
     EXPECT_EQ(run("quoril-cc", "s.qrs --scramble short.key"), 1);
 }
 

@@ -392,7 +392,7 @@ string @t
 entry function $main() {
     set_variable("@x", 41)
     @y = get_variable("@x") + 1
-    @t = get_variable$("@x")
+    @t = get_variable_text("@x")
     @x = maximum(3, 9, 4) + syscall(0x959B0A16, -5)
 })",
         nullptr, {{"@x@GLOBAL", "int 14"}, {"@y@GLOBAL", "int 42"}}},
