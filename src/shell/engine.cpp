@@ -7,11 +7,12 @@
 #include "graphics/picture_calls.h"
 #include "platform/memory_info.h"
 #include "shell/data_groups.h"
+#include "sound/channel_calls.h"
 #include "sound/restart_sound_calls.h"
 
 namespace quoril::shell {
 
-Engine::Engine(platform::Platform& platform)
+Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     : m_platform(platform), m_errors(platform), m_lookup(platform.files, m_errors),
       m_cache(platform.files, m_errors, platform.clock), m_config(platform.files, platform.environment, platform.dialogs),
       m_graphics(m_lookup, m_errors)
@@ -28,9 +29,21 @@ Engine::Engine(platform::Platform& platform)
     uint64_t available = platform::availablePhysicalMemory();
     m_graphics.pictures().cache().setBudget(graphics::pictureCacheBudget(available ? available : uint64_t(1) << 30));
     sound::registerRestartSoundCalls(m_runtime->syscalls(), *m_runtime);
+
+    m_soundLog = std::make_unique<sound::RuntimeSoundLog>(m_runtime->errors());
+    m_sound = std::make_unique<sound::SoundDevice>(sound::SoundServices {
+        m_lookup, platform.files, platform.clock, audio ? *audio : m_unheardAudio, *m_soundLog});
+    m_channelHost = std::make_unique<sound::ScriptChannelHost>(*m_runtime);
+    m_channels = std::make_unique<sound::SoundChannels>(*m_sound, *m_channelHost);
+    sound::registerChannelCalls(m_runtime->syscalls(), *m_runtime, *m_channels);
 }
 
-Engine::~Engine() { m_runtime->releaseAll(); }
+Engine::~Engine()
+{
+    // Sound first: the stream thread reads files through the lookup.
+    m_sound->shutdown();
+    m_runtime->releaseAll();
+}
 
 Engine::DataSetup Engine::prepareGameData(bool discardCache)
 {

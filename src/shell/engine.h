@@ -1,5 +1,5 @@
-// One engine: the game-data lookup, the configuration, the graphics and
-// the script runtime on a given platform, wired together, with the data part of
+// One engine: the game-data lookup, the configuration, the graphics, the
+// sound and the script runtime on a given platform, wired together, with the data part of
 // start-up (sources, settings file, archive cache, base folder).
 #pragma once
 
@@ -7,9 +7,15 @@
 #include "data/archive_cache.h"
 #include "data/data_lookup.h"
 #include "graphics/graphics.h"
+#include "platform/audio_sink.h"
+#include "platform/headless/null_audio_sink.h"
 #include "platform/platform.h"
 #include "runtime/error_reporter.h"
 #include "runtime/script_runtime.h"
+#include "sound/runtime_sound_log.h"
+#include "sound/script_channel_host.h"
+#include "sound/sound_channels.h"
+#include "sound/sound_device.h"
 
 #include <memory>
 
@@ -18,8 +24,10 @@ namespace quoril::shell {
 class Engine {
 public:
     // The platform must outlive the engine. The game folder is the
-    // platform file system's current directory.
-    explicit Engine(platform::Platform& platform);
+    // platform file system's current directory. Sound goes to `audio` (it
+    // must outlive the engine); without one, to a headless device that
+    // nobody hears.
+    explicit Engine(platform::Platform& platform, platform::AudioSink* audio = nullptr);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -45,6 +53,8 @@ public:
     config::Configuration& config() { return m_config; }
     runtime::ScriptRuntime& runtime() { return *m_runtime; }
     graphics::Graphics& graphics() { return m_graphics; }
+    sound::SoundDevice& sound() { return *m_sound; }
+    sound::SoundChannels& channels() { return *m_channels; }
 
 private:
     platform::Platform& m_platform;
@@ -54,6 +64,11 @@ private:
     config::Configuration m_config;
     graphics::Graphics m_graphics;
     std::unique_ptr<runtime::ScriptRuntime> m_runtime;
+    platform::NullAudioSink m_unheardAudio;
+    std::unique_ptr<sound::RuntimeSoundLog> m_soundLog;
+    std::unique_ptr<sound::SoundDevice> m_sound;
+    std::unique_ptr<sound::ScriptChannelHost> m_channelHost;
+    std::unique_ptr<sound::SoundChannels> m_channels;
 };
 
 } // namespace quoril::shell
