@@ -452,10 +452,10 @@ bool SoundDevice::openFile(SoundStream& s, const std::string& name, bool first)
     std::string error;
     WaveFormat format;
     if (contains(name, ".wav")) {
-        auto layout = parseWav(*reader, error);
+        auto layout = parseWav(*reader);
         if (!layout)
-            return missing(error);
-        s.wav = std::move(*layout);
+            return missing(layout.problem().text());
+        s.wav = std::move(layout).value();
         s.isOgg = false;
         s.ogg.reset();
         format = s.wav.output;

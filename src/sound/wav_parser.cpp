@@ -15,12 +15,12 @@ constexpr uint32_t kMaxFormatBytes = 4096;
 constexpr uint32_t kMinRate = 1000;
 constexpr uint32_t kMaxRate = 192000;
 
-std::string at(uint64_t offset, const std::string& what)
+base::ParseProblem at(uint64_t offset, std::string what)
 {
-    return std::to_string(offset) + ": " + what;
+    return base::parseProblem(offset, std::move(what));
 }
 
-bool readFormat(SourceReader& file, uint64_t offset, uint32_t size, WaveFormat& f, std::string& error)
+bool readFormat(SourceReader& file, uint64_t offset, uint32_t size, WaveFormat& f, base::ParseProblem& error)
 {
     if (size < 16 || size > kMaxFormatBytes) {
         error = at(offset, "format chunk of " + std::to_string(size) + " bytes");
@@ -58,7 +58,7 @@ bool readFormat(SourceReader& file, uint64_t offset, uint32_t size, WaveFormat& 
     return true;
 }
 
-bool deriveSteps(WavLayout& w, uint64_t offset, std::string& error)
+bool deriveSteps(WavLayout& w, uint64_t offset, base::ParseProblem& error)
 {
     const WaveFormat& s = w.source;
     if (s.tag == kFormatPcm) {
@@ -71,9 +71,10 @@ bool deriveSteps(WavLayout& w, uint64_t offset, std::string& error)
         return true;
     }
     if (s.tag == kFormatAdpcm) {
-        auto params = adpcmParams(s, error);
+        std::string why;
+        auto params = adpcmParams(s, why);
         if (!params) {
-            error = at(offset, error);
+            error = at(offset, why);
             return false;
         }
         w.adpcm = std::move(*params);
@@ -90,14 +91,14 @@ bool deriveSteps(WavLayout& w, uint64_t offset, std::string& error)
 
 } // namespace
 
-std::optional<WavLayout> parseWav(SourceReader& file, std::string& error)
+base::ParseResult<WavLayout> parseWav(SourceReader& file)
 {
+    base::ParseProblem error;
     const uint64_t size = file.size();
     std::array<uint8_t, 12> riff {};
     if (file.readAt(0, riff) != riff.size() || std::string_view(reinterpret_cast<char*>(riff.data()), 4) != "RIFF" ||
         std::string_view(reinterpret_cast<char*>(riff.data()) + 8, 4) != "WAVE") {
-        error = at(0, "not a RIFF WAVE file");
-        return std::nullopt;
+        return at(0, "not a RIFF WAVE file");
     }
     WavLayout w;
     bool haveFormat = false;
@@ -115,12 +116,12 @@ std::optional<WavLayout> parseWav(SourceReader& file, std::string& error)
         if (id == "fmt ") {
             w.source = WaveFormat {};
             if (!readFormat(file, body, chunkSize, w.source, error))
-                return std::nullopt;
+                return error;
             haveFormat = true;
             formatOffset = body;
         } else if (id == "data" && haveFormat) {
             if (!deriveSteps(w, formatOffset, error))
-                return std::nullopt;
+                return error;
             // A chunk that claims more than the file holds is played as far as it goes.
             uint64_t present = std::min<uint64_t>(chunkSize, size - body);
             present -= present % w.source.blockAlign;
@@ -131,8 +132,7 @@ std::optional<WavLayout> parseWav(SourceReader& file, std::string& error)
         // The pad byte after a chunk of odd size belongs to no chunk.
         pos = body + chunkSize + (chunkSize & 1u);
     }
-    error = at(pos, haveFormat ? "no data chunk" : "no format chunk");
-    return std::nullopt;
+    return at(pos, haveFormat ? "no data chunk" : "no format chunk");
 }
 
 } // namespace quoril::sound

@@ -2,11 +2,11 @@
 // data lies, with the step sizes the stream thread reads and writes.
 #pragma once
 
+#include "base/parse_result.h"
 #include "sound/adpcm_decoder.h"
 #include "sound/source_reader.h"
 #include "sound/wave_format.h"
 
-#include <optional>
 #include <string>
 
 namespace quoril::sound {
@@ -24,8 +24,7 @@ struct WavLayout {
 // Walks the RIFF chunks (each followed by its pad byte when its size is
 // odd) to the "fmt " and the "data" chunk. Accepts 8- and 16-bit PCM and
 // Microsoft ADPCM with one or two channels. A data chunk that claims more
-// bytes than the file has is cut to what is there. On failure returns
-// nullopt and says "offset: what is wrong" in `error`.
-std::optional<WavLayout> parseWav(SourceReader& file, std::string& error);
+// bytes than the file has is cut to what is there.
+base::ParseResult<WavLayout> parseWav(SourceReader& file);
 
 } // namespace quoril::sound

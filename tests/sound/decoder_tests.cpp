@@ -87,15 +87,14 @@ TEST(WavParser, LayoutsAndDamage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sound::MemoryReader reader(c.file);
-        std::string error;
-        auto w = sound::parseWav(reader, error);
-        ASSERT_EQ(w.has_value(), c.ok) << error;
+        auto w = sound::parseWav(reader);
+        ASSERT_EQ(w.ok(), c.ok) << w.problem().text();
         if (c.ok) {
             EXPECT_EQ(w->dataSize, c.dataSize);
             EXPECT_EQ(w->dataOffset, c.dataOffset);
             EXPECT_EQ(w->chunk, 35280u);
         } else {
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(w.problem().what.find(c.error), std::string::npos) << w.problem().text();
         }
     }
 }
@@ -119,11 +118,10 @@ TEST(AdpcmDecoder, MatchesAnIndependentDecoderInWholeBlocks)
     std::filesystem::remove_all(dir);
 
     sound::MemoryReader a(adpcm), b(pcm);
-    std::string error;
-    auto wa = sound::parseWav(a, error);
-    ASSERT_TRUE(wa) << error;
-    auto wb = sound::parseWav(b, error);
-    ASSERT_TRUE(wb) << error;
+    auto wa = sound::parseWav(a);
+    ASSERT_TRUE(wa) << wa.problem().text();
+    auto wb = sound::parseWav(b);
+    ASSERT_TRUE(wb) << wb.problem().text();
     ASSERT_EQ(wa->source.tag, sound::kFormatAdpcm);
     EXPECT_EQ(wa->chunk % wa->source.blockAlign, 0u);
     std::vector<int16_t> ours;
@@ -144,9 +142,8 @@ TEST(AdpcmDecoder, DamagedBlocksBecomeSilenceOfTheirLength)
     auto samples = tools::sineTone({1000, 0.5, 0.1, 22050, 1});
     auto file = tools::adpcmWav(samples, 1, 22050, 256);
     sound::MemoryReader reader(file);
-    std::string error;
-    auto w = sound::parseWav(reader, error);
-    ASSERT_TRUE(w) << error;
+    auto w = sound::parseWav(reader);
+    ASSERT_TRUE(w) << w.problem().text();
     std::vector<uint8_t> body(file.begin() + static_cast<std::ptrdiff_t>(w->dataOffset), file.end());
     body[256] = 99; // the second block's predictor
     std::vector<int16_t> out;
