@@ -11,7 +11,7 @@ namespace {
 
 class FakeHost final : public sound::ChannelHost {
 public:
-    explicit FakeHost(data::GameFiles& files) : m_files(files) {}
+    explicit FakeHost(base::GameFiles& files) : m_files(files) {}
     bool isSkipping() override { return skipping; }
     bool skipModeOn() override { return skipMode; }
     sound::ChannelSettings settings() override { return set; }
@@ -26,7 +26,7 @@ public:
     std::vector<std::string> missing;
 
 private:
-    data::GameFiles& m_files;
+    base::GameFiles& m_files;
 };
 
 class Channels : public quoril::testing::SoundHarness {
