@@ -5,7 +5,8 @@
 #include "data/folder_files.h"
 #include "platform/headless/headless_platform.h"
 #include "quoril-asm/script_assembly.h"
-#include "runtime/scheduler_host.h"
+#include "runtime/input_source.h"
+#include "runtime/menu_requests.h"
 #include "runtime/script_runtime.h"
 
 #include <benchmark/benchmark.h>
@@ -178,7 +179,7 @@ BENCHMARK(BM_CycleIdleThreads)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMi
 BENCHMARK(BM_CycleBusyThreads)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Ends the run once the wall time is up; otherwise an idle host.
-class StopAfter final : public runtime::SchedulerHost {
+class StopAfter final : public runtime::MenuRequests, public runtime::InputSource {
 public:
     explicit StopAfter(std::chrono::steady_clock::time_point end) : m_end(end) {}
     bool titleRequested() override { return std::chrono::steady_clock::now() >= m_end; }
@@ -232,12 +233,14 @@ void printIdleCpu()
     Game game(kClickWait, platform::HeadlessClock::Mode::Real);
     auto wallStart = std::chrono::steady_clock::now();
     StopAfter host(wallStart + std::chrono::seconds(3));
-    game.rt().scheduler().setHost(&host);
+    game.rt().scheduler().services().requests.set(&host);
+    game.rt().scheduler().services().input.set(&host);
     CpuTimes before = cpuTimes();
     game.rt().scheduler().RunScripts();
     CpuTimes after = cpuTimes();
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    game.rt().scheduler().setHost(nullptr);
+    game.rt().scheduler().services().requests.set(nullptr);
+    game.rt().scheduler().services().input.set(nullptr);
     double user = after.user - before.user;
     double system = after.system - before.system;
     std::printf("\nidle game waiting for a click (real clock, %.1f s): %.2f%% of one core "

@@ -49,7 +49,7 @@ public:
             if (m.forceSkip || m.choiceSkip) {
                 done = isMain;
             } else if (readSkipping && m.alreadyRead) {
-                if (m_s.capsRead() && m_s.host().downOrPressedWithin(InputCode::kRightButton, 0))
+                if (m_s.capsRead() && m_s.input().downOrPressedWithin(InputCode::kRightButton, 0))
                     m_s.capsReadCancel();
                 else
                     done = isMain;
@@ -107,7 +107,7 @@ public:
             c.waitUntil(avoidSpecial(now + 1));
             return;
         }
-        if (m_s.host().compositionBusy() || (now > f.waitUntil && m_s.frameCounter() != f.waitFrame)) {
+        if (m_s.presenter().compositionBusy() || (now > f.waitUntil && m_s.frameCounter() != f.waitFrame)) {
             f.clearWait();
             c.returnInt(0);
             return;
@@ -122,7 +122,7 @@ public:
         int32_t now = m_s.gameTime();
         if (f.waitUntil == 0) {
             for (int code : {InputCode::kPageUp, InputCode::kPageDown, InputCode::kSpaceErase})
-                m_s.host().takePress(code, INT32_MIN);
+                m_s.input().takePress(code, INT32_MIN);
         } else if (now < f.waitUntil) {
             c.waitUntil(f.waitUntil); // tested at most once per millisecond
             return;
@@ -149,7 +149,7 @@ public:
         }
         for (int code : {InputCode::kLeftButton, InputCode::kRightButton, InputCode::kMiddleButton,
                  InputCode::kSpaceErase}) {
-            if (m_s.host().downOrPressedWithin(code, kReleaseWindowMs)) {
+            if (m_s.input().downOrPressedWithin(code, kReleaseWindowMs)) {
                 c.waitUntil(avoidSpecial(now + 1));
                 return;
             }
@@ -171,7 +171,7 @@ public:
     void skipToChoice(CallContext& c)
     {
         if (m_s.modes().nextChoiceAvailable) {
-            m_s.host().consumeLeftClick();
+            m_s.input().consumeLeftClick();
             m_s.SetSkipMode(6);
         }
         c.returnInt(0);
@@ -192,7 +192,7 @@ public:
     void modeMask(CallContext& c)
     {
         SkipModes& m = m_s.modes();
-        if (m_s.host().ctrlHeld())
+        if (m_s.input().ctrlHeld())
             c.returnInt(0);
         else
             c.returnInt((m.forceSkip ? 1 : 0) + (m.readSkip ? 2 : 0) + (m.autoMode ? 4 : 0));
@@ -263,7 +263,7 @@ private:
 
     int32_t inputMask(ScriptThread& t)
     {
-        SchedulerHost& h = m_s.host();
+        InputSource& h = m_s.input();
         int32_t mask = (t.leftFlag ? 1 : 0) + (t.rightFlag ? 2 : 0) + (t.middleFlag ? 4 : 0);
         if (h.takePress(InputCode::kPageUp, INT32_MIN))
             mask += 8;
@@ -284,7 +284,7 @@ private:
     {
         bool previous = flag;
         flag = value;
-        m_s.host().refreshMenu();
+        m_s.requests().refreshMenu();
         c.returnInt(returnPrevious ? (previous ? 1 : 0) : 0);
     }
 

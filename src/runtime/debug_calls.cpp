@@ -47,8 +47,7 @@ std::string argumentText(const CallContext& call)
 
 std::string debugEntry(ScriptRuntime& runtime, std::string_view text)
 {
-    const ErrorHooks& hooks = runtime.errors().hooks();
-    std::vector<ChainEntry> chain = hooks.chain ? hooks.chain() : std::vector<ChainEntry> {};
+    std::vector<ChainEntry> chain = runtime.errors().context().callChain();
     std::string names;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         names += '\n';

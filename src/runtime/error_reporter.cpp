@@ -21,7 +21,7 @@ constexpr size_t kClipboardLimit = 4096;
 
 std::string ErrorReporter::chainFormat(std::string_view format) const
 {
-    std::vector<ChainEntry> chain = m_hooks.chain ? m_hooks.chain() : std::vector<ChainEntry> {};
+    std::vector<ChainEntry> chain = m_services.context->callChain();
     if (chain.empty() || chain.back().objectName.empty())
         return std::string(format);
     auto part = [](const ChainEntry& e) {
@@ -43,14 +43,12 @@ void ErrorReporter::ScriptError(std::string_view format, std::initializer_list<F
 {
     if (m_releaseMode)
         return;
-    if (m_hooks.watchUpdate)
-        m_hooks.watchUpdate();
-    std::vector<ChainEntry> chain = m_hooks.chain ? m_hooks.chain() : std::vector<ChainEntry> {};
-    if (!chain.empty() && !chain.back().objectName.empty() && m_autoOpenErrorLine && m_hooks.openErrorLine)
-        m_hooks.openErrorLine();
+    m_services.context->refreshWatch();
+    std::vector<ChainEntry> chain = m_services.context->callChain();
+    if (!chain.empty() && !chain.back().objectName.empty() && m_autoOpenErrorLine)
+        m_services.window->openErrorLine();
     std::string full = chainFormat(format);
-    if (m_hooks.skipModesOff)
-        m_hooks.skipModesOff();
+    m_services.context->skipModesOff();
     std::string text = base::formatMessage(full, std::span<const FormatArg>(args.begin(), args.size()));
     DebugLog(text);
     RetryBox(text);
@@ -91,13 +89,12 @@ void ErrorReporter::DebugLog(std::string_view text)
 
 std::string ErrorReporter::caption() const
 {
-    return base::cp932ToUtf8(m_hooks.caption ? m_hooks.caption() : std::string());
+    return base::cp932ToUtf8(m_services.window->caption());
 }
 
 BoxAnswer ErrorReporter::showBox(std::string_view text, BoxIcon icon, BoxButtons buttons)
 {
-    if (m_hooks.preDialog)
-        m_hooks.preDialog();
+    m_services.window->beforeBox();
     return m_platform.dialogs.messageBox(base::cp932ToUtf8(text), caption(), icon, buttons);
 }
 
@@ -126,8 +123,7 @@ void ErrorReporter::InfoBox(std::string_view text) { showBox(text, BoxIcon::None
 
 bool ErrorReporter::AskBox(std::string_view text, std::string_view askCaption)
 {
-    if (m_hooks.preDialog)
-        m_hooks.preDialog();
+    m_services.window->beforeBox();
     std::string cap = askCaption.empty() ? caption() : base::cp932ToUtf8(askCaption);
     return m_platform.dialogs.messageBox(base::cp932ToUtf8(text), cap, BoxIcon::Question, BoxButtons::YesNo) ==
         BoxAnswer::Yes;
@@ -135,15 +131,14 @@ bool ErrorReporter::AskBox(std::string_view text, std::string_view askCaption)
 
 void ErrorReporter::fatalBox(std::string_view text, int exitCode)
 {
-    (void)exitCode; // the cancel hook ends the program with -1, the code the fatal reports use
+    (void)exitCode; // the window's exit ends the program with -1, the code the fatal reports use
     ErrorBox(text);
     endProgram();
 }
 
 void ErrorReporter::endProgram()
 {
-    if (m_hooks.cancel)
-        m_hooks.cancel();
+    m_services.window->exitAfterCancel();
 }
 
 void ErrorReporter::copyPlain(std::string_view text)

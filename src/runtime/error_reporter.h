@@ -4,7 +4,10 @@
 
 #include "base/message_format.h"
 #include "base/reports.h"
+#include "base/service_slot.h"
 #include "platform/platform.h"
+#include "runtime/report_context.h"
+#include "runtime/report_window.h"
 
 #include <functional>
 #include <string>
@@ -13,29 +16,20 @@
 
 namespace quoril::runtime {
 
-// One entry of a call chain: the object holding a frame's position, and the
-// frame's line.
-struct ChainEntry {
-    std::string objectName; // empty when no object holds the position
-    int32_t line = 0;
-};
-
-struct ErrorHooks {
-    std::function<void()> preDialog;           // e.g. leave full screen so the box is seen
-    std::function<void()> cancel;              // exit sequence after Cancel; should not return
-    std::function<void()> skipModesOff;        // switch every skip and auto mode off
-    std::function<void()> watchUpdate;         // refresh the variable watch
-    std::function<void()> openErrorLine;       // open the source at the error position
-    std::function<std::string()> caption;      // window title text (CP932)
-    std::function<std::vector<ChainEntry>()> chain; // frames 0..depth of the current thread
+// The services the reports use: the runtime's context (call chain, skip
+// modes, watch) and the shell's window. Each does nothing until set.
+struct ReportServices {
+    base::ServiceSlot<ReportContext> context;
+    base::ServiceSlot<ReportWindow> window;
 };
 
 class ErrorReporter final : public base::Reports {
 public:
     explicit ErrorReporter(platform::Platform& platform) : m_platform(platform) {}
 
-    void setHooks(ErrorHooks hooks) { m_hooks = std::move(hooks); }
-    const ErrorHooks& hooks() const { return m_hooks; }
+    ReportServices& services() { return m_services; }
+    ReportContext& context() { return m_services.context.get(); }
+    ReportWindow& window() { return m_services.window.get(); }
     // In release mode script errors, warnings and the debug log are silent.
     void setReleaseMode(bool on) { m_releaseMode = on; }
     bool releaseMode() const { return m_releaseMode; }
@@ -80,8 +74,8 @@ public:
     void noticeBox(std::string_view text) override { InfoBox(text); }
     void fatalBox(std::string_view text, int exitCode) override;
 
-    // Ends the program after Cancel or a fatal report through the cancel
-    // hook; returns only when no hook ends it.
+    // Ends the program after Cancel or a fatal report through the window's
+    // exit; returns only where nothing ends it.
     void endProgram();
 
 private:
@@ -89,7 +83,7 @@ private:
     std::string logPath() const;
 
     platform::Platform& m_platform;
-    ErrorHooks m_hooks;
+    ReportServices m_services;
     bool m_releaseMode = false;
     bool m_autoOpenErrorLine = false;
     bool m_appendArmed = false;

@@ -117,7 +117,7 @@ public:
     void enterText(CallContext& c)
     {
         ErrorReporter& errors = m_runtime.errors();
-        std::string title = base::cp932ToUtf8(errors.hooks().caption ? errors.hooks().caption() : std::string());
+        std::string title = base::cp932ToUtf8(errors.window().caption());
         std::string entered = m_runtime.platform().dialogs.enterText(
             title, base::cp932ToUtf8(c.argText(1)), base::cp932ToUtf8(c.hasArg(2) ? c.argText(2) : std::string_view()));
         c.returnText(base::prefixWithin(base::utf8ToCp932(entered), kEnteredTextLimit));

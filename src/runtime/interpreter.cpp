@@ -1960,9 +1960,9 @@ void Interpreter::execute(ScriptThread& t)
         CASE(Line)
             f->line = loadUint16LE(pc);
             pc += 2;
-            if (m_lineHook) {
+            if (m_lines.isSet()) {
                 SAVE();
-                m_lineHook(t, *f, f->line);
+                m_lines->lineReached(t, *f);
                 LOAD();
                 CHECK_STATE();
                 continue;
@@ -2060,7 +2060,7 @@ void Interpreter::execute(ScriptThread& t)
         }
         CASE(Message) {
             SAVE();
-            bool again = m_hooks.message ? m_hooks.message(m_pending) : (m_pending.clear(), false);
+            bool again = m_messages->message(m_pending);
             LOAD();
             if (again) {
                 pc -= 2;
@@ -2090,11 +2090,9 @@ void Interpreter::execute(ScriptThread& t)
             ScriptValue values[6];
             for (int i = 0; i < count; ++i)
                 values[i] = sp[-1 - i];
-            if (m_hooks.control) {
-                SAVE();
-                m_hooks.control(control, std::span<const ScriptValue>(values, count));
-                LOAD();
-            }
+            SAVE();
+            m_messages->control(control, std::span<const ScriptValue>(values, count));
+            LOAD();
             for (int i = 0; i < count; ++i) {
                 --sp;
                 release(*sp);

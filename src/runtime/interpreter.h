@@ -2,11 +2,12 @@
 // instruction yields, and the call and return protocol.
 #pragma once
 
+#include "base/service_slot.h"
 #include "runtime/code_address.h"
+#include "runtime/line_listener.h"
+#include "runtime/message_sink.h"
 #include "runtime/script_thread.h"
 
-#include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -14,20 +15,6 @@ namespace quoril::runtime {
 
 class ScriptRuntime;
 
-// Where the text instructions deliver their work. The console fills these
-// in; until then messages are collected and dropped.
-struct MessageHooks {
-    // 0x841: the pending message is complete. Returns true when the
-    // instruction must run again next cycle (the console is still busy).
-    std::function<bool(std::string& pending)> message;
-    // 0x842: a message control with its letter text and the popped values
-    // (first popped first).
-    std::function<void(std::string_view control, std::span<const struct ScriptValue> values)> control;
-};
-
-// Called at every line marker after the frame's line is stored (read marks,
-// the skip modes' already-read flag, the debugger link).
-using LineHook = std::function<void(ScriptThread& thread, ScriptFrame& frame, int line)>;
 
 class Interpreter {
 public:
@@ -46,8 +33,10 @@ public:
     // the current thread's stack; the function runs when the thread next runs.
     void callFromNative(ScriptThread& thread, CodeAddress target, int argc, int callMode);
 
-    void setMessageHooks(MessageHooks hooks) { m_hooks = std::move(hooks); }
-    void setLineHook(LineHook hook) { m_lineHook = std::move(hook); }
+    // Where the text instructions deliver their work (the console), and who
+    // is told at each line marker; both do nothing until set.
+    base::ServiceSlot<MessageSink>& messages() { return m_messages; }
+    base::ServiceSlot<LineListener>& lines() { return m_lines; }
     std::string& pendingMessage() { return m_pending; }
 
     // The per-call-site cache of resolved call targets: the cache word of a
@@ -60,8 +49,8 @@ private:
     CodeAddress resolveCall(uint8_t* cacheWord, uint32_t hash, ScriptObject* own);
 
     ScriptRuntime& m_runtime;
-    MessageHooks m_hooks;
-    LineHook m_lineHook;
+    base::ServiceSlot<MessageSink> m_messages;
+    base::ServiceSlot<LineListener> m_lines;
     std::string m_pending;
     std::vector<CodeAddress> m_callTargets;
 };

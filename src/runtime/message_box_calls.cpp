@@ -81,7 +81,7 @@ private:
             return buttons == BoxButtons::Ok ? 0 : 1;
         Scheduler& scheduler = m_runtime.scheduler();
         scheduler.SetSkipMode(0);
-        scheduler.host().presentFrame();
+        scheduler.presenter().presentFrame();
         std::string text = argumentText(c);
         if (errorIcon)
             m_runtime.errors().DebugLog(debugEntry(m_runtime, text));

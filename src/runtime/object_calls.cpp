@@ -34,7 +34,9 @@ public:
         std::vector<ScriptValue> rest = setAside(c, 1);
         ObjectLoader& loader = m_runtime.objects();
         loader.LoadObject(name);
-        restartThread(c.thread(), loader.StartObject(name), rest);
+        CodeAddress target = loader.StartObject(name);
+        m_runtime.threads().reset(c.thread());
+        restartThread(c.thread(), target, rest);
     }
 
     // function hash, arguments...: the same without loading, at the function.

@@ -61,9 +61,10 @@ std::string parentFolder(const std::string& path)
 
 } // namespace
 
-ObjectLoader::ObjectLoader(base::GameFiles& files, ErrorReporter& errors, platform::Platform& platform)
+ObjectLoader::ObjectLoader(base::GameFiles& files, ErrorReporter& errors, platform::Platform& platform,
+    const base::ServiceSlot<ReadMarks>& readMarks)
     : m_files(files), m_errors(errors), m_processes(platform.processes), m_clock(platform.clock), m_fs(platform.files),
-      m_key(builtInScrambleKey())
+      m_readMarks(readMarks), m_key(builtInScrambleKey())
 {
 }
 
@@ -149,7 +150,7 @@ ScriptObject* ObjectLoader::GetScriptObject(std::string_view request)
                 m_objects.push_back(std::make_unique<ScriptObject>(std::move(fresh)));
                 target = m_objects.back().get();
             }
-            target->readMarks = m_hooks.attachReadMarks ? m_hooks.attachReadMarks(name, target->readMarkCount) : nullptr;
+            target->readMarks = m_readMarks->attach(name, target->readMarkCount);
             return target;
         }
         std::string text = base::formatMessage(loadFailedMessage(), {std::string_view(request)});
@@ -184,13 +185,9 @@ CodeAddress ObjectLoader::FindFunction(uint32_t hash, const ScriptObject* own)
 CodeAddress ObjectLoader::StartObject(std::string_view name)
 {
     ScriptObject* object = GetScriptObject(name);
-    // Reported before the reset, while the report can still name the
-    // position of the jump.
     bool hasEntry = object && object->entry >= 0 && static_cast<uint32_t>(object->entry) < object->codeSize;
     if (object && !hasEntry)
         m_errors.ScriptError(noEntryMessage(), {std::string_view(name)});
-    if (m_hooks.resetCurrentThread)
-        m_hooks.resetCurrentThread();
     if (!hasEntry)
         return {};
     return {object->code.get() + object->entry, object};
@@ -262,7 +259,7 @@ void ObjectLoader::compile(const std::string& sourcePath)
     // The compiler's notice reaches the window (compileDone); its exit counts
     // as the notice too. A compiler that hangs is given up after a minute.
     uint32_t start = m_clock.realMs();
-    while (!(m_hooks.compileDone && m_hooks.compileDone()) && !m_processes.finished(process)) {
+    while (!m_compiler->compileDone() && !m_processes.finished(process)) {
         if (m_clock.realMs() - start > 60000)
             return;
         m_clock.sleepMs(10);

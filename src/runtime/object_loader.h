@@ -2,11 +2,13 @@
 // lookup and the development freshness check that recompiles sources.
 #pragma once
 
+#include "base/service_slot.h"
 #include "runtime/code_address.h"
+#include "runtime/compiler_notices.h"
 #include "runtime/object_file.h"
+#include "runtime/read_marks.h"
 #include "runtime/script_object.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,23 +28,17 @@ namespace quoril::runtime {
 
 class ErrorReporter;
 
-// Hooks the loader calls into parts that arrive later or live elsewhere.
-struct LoaderHooks {
-    // Attaches the read-mark record of (name, count); returns it or nullptr.
-    std::function<void*(const std::string& name, int32_t readMarkCount)> attachReadMarks;
-    // Pumps window messages while waiting for the compiler; returns true once
-    // the compiler's completion notice has arrived (its exit counts too).
-    std::function<bool()> compileDone;
-    // Resets the current thread for StartObject.
-    std::function<void()> resetCurrentThread;
-};
 
 class ObjectLoader {
 public:
-    ObjectLoader(base::GameFiles& files, ErrorReporter& errors, platform::Platform& platform);
+    // `readMarks` is the runtime's slot for the read marks: each loaded
+    // object gets its record from whatever is set there when it loads.
+    ObjectLoader(base::GameFiles& files, ErrorReporter& errors, platform::Platform& platform,
+        const base::ServiceSlot<ReadMarks>& readMarks);
     ~ObjectLoader();
 
-    void setHooks(LoaderHooks hooks) { m_hooks = std::move(hooks); }
+    // The window's notice that the script compiler finished; none until set.
+    base::ServiceSlot<CompilerNotices>& compilerNotices() { return m_compiler; }
     void setScrambleKey(const ScrambleKey& key) { m_key = key; }
     void setReleaseMode(bool on) { m_releaseMode = on; }
 
@@ -56,11 +52,12 @@ public:
     // The function's address: own object first, then the most recently
     // loaded. Empty only when the user cancelled where the program can't end.
     CodeAddress FindFunction(uint32_t hash, const ScriptObject* own);
-    // For the jump calls: GetScriptObject, reset the current thread (the
-    // resetCurrentThread hook), and the entry function's address, which the
-    // caller makes the current frame's position. An object without entry
-    // function is reported ("[%s]実行関数が設定されていません。"); the result
-    // is then empty, as when the object could not be loaded.
+    // For the jump calls: GetScriptObject and the entry function's address;
+    // the caller then resets the current thread and makes the address its
+    // position. An object without entry function is reported
+    // ("[%s]実行関数が設定されていません。") before the reset, while the report
+    // can still name the position of the jump; the result is then empty, as
+    // when the object could not be loaded.
     CodeAddress StartObject(std::string_view name);
     // The object whose code (current or retired) holds the address.
     ScriptObject* ObjectAt(const uint8_t* address) const;
@@ -89,7 +86,8 @@ private:
     platform::Processes& m_processes;
     platform::Clock& m_clock;
     platform::FileSystem& m_fs;
-    LoaderHooks m_hooks;
+    const base::ServiceSlot<ReadMarks>& m_readMarks;
+    base::ServiceSlot<CompilerNotices> m_compiler;
     ScrambleKey m_key;
     bool m_releaseMode = false;
     // Oldest first; walks "from the head" go from the back.

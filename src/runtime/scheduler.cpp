@@ -22,7 +22,12 @@ bool before(const uint8_t* position, const uint8_t* handler)
 
 } // namespace
 
-Scheduler::Scheduler(ScriptRuntime& runtime) : m_runtime(runtime), m_host(&m_nullHost) {}
+Scheduler::Scheduler(ScriptRuntime& runtime) : m_runtime(runtime) {}
+
+void Scheduler::lineReached(ScriptThread&, ScriptFrame& frame)
+{
+    m_modes.alreadyRead = m_runtime.readMarks()->lineAlreadyRead(frame);
+}
 
 void Scheduler::readSettings()
 {
@@ -89,7 +94,7 @@ void Scheduler::resetTiming()
     m_speedBase = 0;
     m_offset = 0;
     m_modes.skipLock = 0;
-    m_host->resetInputState();
+    input().resetInputState();
 }
 
 bool Scheduler::deadlineReached(int32_t deadline) const
@@ -101,13 +106,13 @@ bool Scheduler::deadlineReached(int32_t deadline) const
 bool Scheduler::capsRead()
 {
     readSettings();
-    return m_capsMode == 0 && m_host->capsLockToggle() && !m_host->inputBlocked();
+    return m_capsMode == 0 && input().capsLockToggle() && !input().inputBlocked();
 }
 
 bool Scheduler::capsAuto()
 {
     readSettings();
-    return m_capsMode == 1 && m_host->capsLockToggle() && !m_host->inputBlocked();
+    return m_capsMode == 1 && input().capsLockToggle() && !input().inputBlocked();
 }
 
 void Scheduler::SetSkipMode(int mode)
@@ -148,16 +153,16 @@ void Scheduler::SetSkipMode(int mode)
 
 bool Scheduler::capsReadCancelApplies()
 {
-    return capsRead() && m_host->downOrPressedWithin(InputCode::kRightButton, kCapsCancelWindowMs);
+    return capsRead() && input().downOrPressedWithin(InputCode::kRightButton, kCapsCancelWindowMs);
 }
 
 void Scheduler::capsReadCancel()
 {
     for (int code : {InputCode::kRightButton, InputCode::kLeftButton, InputCode::kMiddleButton})
-        m_host->takePress(code, INT32_MIN);
+        input().takePress(code, INT32_MIN);
     m_modes.readSkip = false;
-    m_host->setCapsLockToggle(false);
-    m_host->pumpMessages();
+    input().setCapsLockToggle(false);
+    input().pumpMessages();
 }
 
 bool Scheduler::IsSkipping()
@@ -183,7 +188,7 @@ bool Scheduler::IsSkipping()
 bool Scheduler::frameDue(bool force)
 {
     readSettings();
-    if (m_host->compositionBusy())
+    if (presenter().compositionBusy())
         return false;
     int32_t r = realTime();
     if (!force && r - m_lastFrameReal < 1000 / m_maxFps)
@@ -209,11 +214,11 @@ int32_t Scheduler::SleepTime()
 
 void Scheduler::deliverPresses()
 {
-    m_host->refreshInput();
+    input().refreshInput();
     int32_t since = m_gameTime - kPressWindowMs;
-    int32_t left = m_host->takePress(InputCode::kLeftButton, since);
-    int32_t right = m_host->takePress(InputCode::kRightButton, since);
-    int32_t middle = m_host->takePress(InputCode::kMiddleButton, since);
+    int32_t left = input().takePress(InputCode::kLeftButton, since);
+    int32_t right = input().takePress(InputCode::kRightButton, since);
+    int32_t middle = input().takePress(InputCode::kMiddleButton, since);
     bool anyPress = left || right || middle;
     for (ScriptThread* t : m_order) {
         if (!t->alive)
@@ -289,18 +294,18 @@ int32_t Scheduler::runCycle()
                 present = !drop;
             }
             if (present)
-                m_host->presentFrame();
+                presenter().presentFrame();
             ++m_frameCounter;
             m_forceFrame = false;
-            m_host->updateSoftwareCursor();
+            presenter().updateSoftwareCursor();
         }
-        m_host->pollJoystick();
-        m_host->pumpMessages();
-        if (!m_host->compositionBusy()) {
-            m_host->menuModeCheck();
-            if (m_host->loadRequested())
+        input().pollJoystick();
+        input().pumpMessages();
+        if (!presenter().compositionBusy()) {
+            requests().menuModeCheck();
+            if (requests().loadRequested())
                 return kRunLoadRequested;
-            if (m_host->titleRequested())
+            if (requests().titleRequested())
                 return kRunStop;
         }
     }
@@ -319,9 +324,9 @@ int32_t Scheduler::runCycle()
             m_noUpdate = false;
         return kRunContinue;
     }
-    m_host->watchUpdate();
+    m_services.watch->update();
     int32_t sleep = SleepTime();
-    if (!m_host->idle(sleep))
+    if (!m_services.idler->idle(sleep))
         m_runtime.platform().clock.sleepMs(sleep);
     return kRunContinue;
 }

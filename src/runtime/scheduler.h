@@ -2,7 +2,13 @@
 // end processing, frame pacing, button handlers, and the skip and auto modes.
 #pragma once
 
-#include "runtime/scheduler_host.h"
+#include "base/service_slot.h"
+#include "runtime/frame_presenter.h"
+#include "runtime/idler.h"
+#include "runtime/input_source.h"
+#include "runtime/line_listener.h"
+#include "runtime/menu_requests.h"
+#include "runtime/variable_watch.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,14 +32,29 @@ struct SkipModes {
     bool fastModePreference = false; // "FastModeFlg_AR"
 };
 
-class Scheduler {
+// The services of other subsystems that the cycle uses. The engine hands
+// each one in (scheduler.services().input.set(&input)); until then each
+// does nothing and reports no input, as an engine without a window would.
+struct SchedulerServices {
+    base::ServiceSlot<FramePresenter> presenter;
+    base::ServiceSlot<InputSource> input;
+    base::ServiceSlot<MenuRequests> requests;
+    base::ServiceSlot<Idler> idler;
+    base::ServiceSlot<VariableWatch> watch;
+};
+
+// The scheduler listens to the line markers: each one tells the skip modes
+// whether its line was read before.
+class Scheduler final : public LineListener {
 public:
     explicit Scheduler(ScriptRuntime& runtime);
 
-    // Parts that arrive later (presentation, input, menus) plug in here;
-    // the default host does nothing and reports no input.
-    void setHost(SchedulerHost* host) { m_host = host ? host : &m_nullHost; }
-    SchedulerHost& host() { return *m_host; }
+    void lineReached(ScriptThread& thread, ScriptFrame& frame) override;
+
+    SchedulerServices& services() { return m_services; }
+    FramePresenter& presenter() { return m_services.presenter.get(); }
+    InputSource& input() { return m_services.input.get(); }
+    MenuRequests& requests() { return m_services.requests.get(); }
 
     // Runs cycles until a cycle ends with run state 2 or 5, or no thread is
     // left (5). Returns 2 or 5.
@@ -97,8 +118,7 @@ private:
     void readSettings();
 
     ScriptRuntime& m_runtime;
-    NullSchedulerHost m_nullHost;
-    SchedulerHost* m_host;
+    SchedulerServices m_services;
     SkipModes m_modes;
 
     int32_t m_gameTime = 0;

@@ -89,6 +89,8 @@ void ScriptEvents::raiseInThread(int32_t threadNumber, uint32_t event, std::span
     threads.makeCurrent(raising);
 }
 
+void ScriptEvents::threadFreed(ScriptThread& thread) { releaseThread(thread.number); }
+
 void ScriptEvents::releaseThread(int32_t number)
 {
     m_events.remove_if([&](const ScriptEvent& e) { return e.owner == number && !e.permanent; });

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "runtime/code_address.h"
+#include "runtime/script_thread.h"
+#include "runtime/thread_free_listener.h"
 #include "runtime/value.h"
 
 #include <cstdint>
@@ -21,7 +23,8 @@ struct ScriptEvent {
     CodeAddress handler;
 };
 
-class ScriptEvents {
+// Frees a thread's non-permanent records when the thread list frees it.
+class ScriptEvents final : public ThreadFreeListener {
 public:
     explicit ScriptEvents(ScriptRuntime& runtime) : m_runtime(runtime) {}
 
@@ -38,6 +41,7 @@ public:
     void raiseInThread(int32_t threadNumber, uint32_t event, std::span<const ScriptValue> args);
 
     void releaseThread(int32_t number); // non-permanent records of one thread
+    void threadFreed(ScriptThread& thread) override;
     void releaseNonPermanent();         // the game reset
     void releaseAll();                  // exit
     void makeAllPermanent();            // end of the global initialisation

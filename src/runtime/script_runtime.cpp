@@ -18,42 +18,16 @@
 namespace quoril::runtime {
 
 ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
-    : m_services(services), m_errors(services.errors), m_objects(services.files, m_errors, services.platform),
+    : m_services(services), m_errors(services.errors), m_objects(services.files, m_errors, services.platform, m_readMarks),
       m_eternals(1024), m_globals(1024), m_threads(*this, services.platform.environment.randomSeed()),
       m_events(*this), m_interpreter(*this), m_scheduler(*this)
 {
-    // The runtime's part of the reports: the call chain, the skip modes and
-    // the watch; what the shell set already (caption, cancel) stays.
-    ErrorHooks hooks = m_errors.hooks();
-    hooks.chain = [this] {
-        std::vector<ChainEntry> chain;
-        ScriptThread* t = m_threads.current();
-        if (!t)
-            return chain;
-        for (int d = 0; d <= t->depth; ++d) {
-            const ScriptFrame& f = t->frames[d];
-            ScriptObject* o = m_objects.ObjectAt(f.position);
-            chain.push_back({o ? o->name : std::string(), f.line});
-        }
-        return chain;
-    };
-    hooks.skipModesOff = [this] { m_scheduler.SetSkipMode(0); };
-    hooks.watchUpdate = [this] { m_scheduler.host().watchUpdate(); };
-    m_errors.setHooks(std::move(hooks));
+    // The reports name the scripts' position and switch the skip modes off
+    // through the runtime.
+    m_errors.services().context.set(this);
 
-    LoaderHooks loaderHooks;
-    loaderHooks.resetCurrentThread = [this] {
-        if (ScriptThread* t = m_threads.current())
-            m_threads.reset(*t);
-    };
-    m_objects.setHooks(std::move(loaderHooks));
-
-    m_threads.onFree = [this](ScriptThread& t) { m_events.releaseThread(t.number); };
-
-    // Each line marker tells the skip modes whether its line was read before.
-    m_interpreter.setLineHook([this](ScriptThread&, ScriptFrame&, int) {
-        m_scheduler.modes().alreadyRead = m_scheduler.host().lineAlreadyRead();
-    });
+    m_threads.addFreeListener(m_events);
+    m_interpreter.lines().set(&m_scheduler);
 
     registerValueCalls(m_syscalls, *this);
     registerClockCalls(m_syscalls, *this);
@@ -72,13 +46,27 @@ ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
 ScriptRuntime::~ScriptRuntime()
 {
     releaseAll();
-    // The reporter outlives the runtime: take back the hooks that point here.
-    ErrorHooks hooks = m_errors.hooks();
-    hooks.chain = nullptr;
-    hooks.skipModesOff = nullptr;
-    hooks.watchUpdate = nullptr;
-    m_errors.setHooks(std::move(hooks));
+    // The reporter outlives the runtime.
+    m_errors.services().context.set(nullptr);
 }
+
+std::vector<ChainEntry> ScriptRuntime::callChain()
+{
+    std::vector<ChainEntry> chain;
+    ScriptThread* t = m_threads.current();
+    if (!t)
+        return chain;
+    for (int d = 0; d <= t->depth; ++d) {
+        const ScriptFrame& f = t->frames[d];
+        ScriptObject* o = m_objects.ObjectAt(f.position);
+        chain.push_back({o ? o->name : std::string(), f.line});
+    }
+    return chain;
+}
+
+void ScriptRuntime::skipModesOff() { m_scheduler.SetSkipMode(0); }
+
+void ScriptRuntime::refreshWatch() { m_scheduler.services().watch->update(); }
 
 void ScriptRuntime::endGame()
 {

@@ -41,7 +41,8 @@ struct RuntimeServices {
     ErrorReporter& errors;
 };
 
-class ScriptRuntime {
+// The runtime is the reports' context: it knows the scripts' position.
+class ScriptRuntime final : private ReportContext {
 public:
     explicit ScriptRuntime(const RuntimeServices& services);
     ~ScriptRuntime();
@@ -53,6 +54,9 @@ public:
     base::SettingsAccess& settings() { return m_services.settings; }
     ErrorReporter& errors() { return m_errors; }
     ObjectLoader& objects() { return m_objects; }
+    // The read marks (persistence): each object's record and whether a line
+    // was read before. None until the engine sets them.
+    base::ServiceSlot<ReadMarks>& readMarks() { return m_readMarks; }
     SyscallTable& syscalls() { return m_syscalls; }
     ThreadList& threads() { return m_threads; }
     ScriptEvents& events() { return m_events; }
@@ -109,8 +113,13 @@ public:
     void releaseAll();
 
 private:
+    std::vector<ChainEntry> callChain() override;
+    void skipModesOff() override;
+    void refreshWatch() override;
+
     RuntimeServices m_services;
     ErrorReporter& m_errors;
+    base::ServiceSlot<ReadMarks> m_readMarks;
     ObjectLoader m_objects;
     SyscallTable m_syscalls;
     VariableTable m_eternals;

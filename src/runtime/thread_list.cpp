@@ -63,12 +63,17 @@ void ThreadList::reset(ScriptThread& thread)
     thread.frames[0].top = 1;
 }
 
+void ThreadList::removeFreeListener(ThreadFreeListener& listener)
+{
+    std::erase(m_freeListeners, &listener);
+}
+
 void ThreadList::free(ScriptThread& thread)
 {
     if (!thread.alive)
         return;
-    if (onFree)
-        onFree(thread);
+    for (ThreadFreeListener* listener : m_freeListeners)
+        listener->threadFreed(thread);
     reset(thread);
     thread.globals.clear();
     thread.alive = false;

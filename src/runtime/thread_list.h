@@ -4,6 +4,7 @@
 
 #include "runtime/code_address.h"
 #include "runtime/script_thread.h"
+#include "runtime/thread_free_listener.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,13 +49,15 @@ public:
     bool needsEndProcessing() const;
     void endProcessing();
 
-    // Removes a thread's non-permanent event handlers, and frees its font
-    // stack and input areas; set by the parts that own those.
-    std::function<void(ScriptThread&)> onFree;
+    // Each listener is told when a thread is freed (event handlers, font
+    // stack, input areas); listeners outlive the list or are removed first.
+    void addFreeListener(ThreadFreeListener& listener) { m_freeListeners.push_back(&listener); }
+    void removeFreeListener(ThreadFreeListener& listener);
 
 private:
     int32_t nextNumber();
 
+    std::vector<ThreadFreeListener*> m_freeListeners;
     ScriptRuntime& m_runtime;
     std::vector<std::unique_ptr<ScriptThread>> m_threads; // head (newest) first
     std::vector<std::unique_ptr<ScriptThread>> m_freed;

@@ -74,13 +74,16 @@ TEST_F(ErrorReportTest, AnObjectNameIsNeverTakenForAFormat)
 
 TEST_F(ErrorReportTest, ReportsRunTheHooksAndCancelEndsTheProgram)
 {
-    int cancels = 0;
-    int preDialogs = 0;
-    runtime::ErrorHooks hooks = rt().errors().hooks();
-    hooks.cancel = [&] { ++cancels; };
-    hooks.preDialog = [&] { ++preDialogs; };
-    hooks.caption = [] { return base::engineText("題名"); };
-    rt().errors().setHooks(hooks);
+    struct Window final : runtime::ReportWindow {
+        int cancels = 0;
+        int preDialogs = 0;
+        void exitAfterCancel() override { ++cancels; }
+        void beforeBox() override { ++preDialogs; }
+        std::string caption() override { return base::engineText("題名"); }
+    } window;
+    int& cancels = window.cancels;
+    int& preDialogs = window.preDialogs;
+    rt().errors().services().window.set(&window);
     m_dialogs.setPolicy(platform::AnswerPolicy::Cancel);
     rt().scheduler().modes().readSkip = true;
     runBody("sys.drop 0x12345678 0");

@@ -114,13 +114,16 @@ TEST_F(LoaderTest, AskingTwiceReadsOnceAndAChangedFileIsRefilledInPlace)
 
 TEST_F(LoaderTest, ReadMarkRecordsAreAttachedByNameAndCount)
 {
-    std::vector<std::pair<std::string, int>> attached;
-    runtime::LoaderHooks hooks;
-    hooks.attachReadMarks = [&](const std::string& name, int32_t count) -> void* {
-        attached.emplace_back(name, count);
-        return count > 0 ? reinterpret_cast<void*>(0x1) : nullptr;
-    };
-    rt().objects().setHooks(hooks);
+    struct Marks final : runtime::ReadMarks {
+        std::vector<std::pair<std::string, int>> attached;
+        void* attach(const std::string& name, int32_t count) override
+        {
+            attached.emplace_back(name, count);
+            return count > 0 ? reinterpret_cast<void*>(0x1) : nullptr;
+        }
+    } marks;
+    auto& attached = marks.attached;
+    rt().readMarks().set(&marks);
     addObject("marks", ".readmarks 3\n.function $main@GLOBAL\n    ret\n");
     addObject("nomarks", ".function $main@GLOBAL\n    ret\n");
     EXPECT_NE(rt().objects().GetScriptObject("marks")->readMarks, nullptr);

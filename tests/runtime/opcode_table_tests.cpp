@@ -280,21 +280,31 @@ TEST_F(OpcodeTableTest, MessageInstructionsReachTheConsoleHooks)
     std::vector<std::string> messages;
     std::vector<std::pair<std::string, std::vector<int32_t>>> controls;
     int busy = 1;
-    runtime::MessageHooks hooks;
-    hooks.message = [&](std::string& pending) {
-        if (busy-- > 0)
-            return true; // the console is still showing: run the instruction again
-        messages.push_back(base::cp932ToUtf8(pending));
-        pending.clear();
-        return false;
-    };
-    hooks.control = [&](std::string_view control, std::span<const runtime::ScriptValue> values) {
-        std::vector<int32_t> ints;
-        for (const auto& v : values)
-            ints.push_back(v.i);
-        controls.emplace_back(std::string(control), ints);
-    };
-    rt().interpreter().setMessageHooks(hooks);
+    struct Console final : runtime::MessageSink {
+        std::vector<std::string>& messages;
+        std::vector<std::pair<std::string, std::vector<int32_t>>>& controls;
+        int& busy;
+        Console(std::vector<std::string>& m, std::vector<std::pair<std::string, std::vector<int32_t>>>& c, int& b)
+            : messages(m), controls(c), busy(b)
+        {
+        }
+        bool message(std::string& pending) override
+        {
+            if (busy-- > 0)
+                return true; // the console is still showing: run the instruction again
+            messages.push_back(base::cp932ToUtf8(pending));
+            pending.clear();
+            return false;
+        }
+        void control(std::string_view control, std::span<const runtime::ScriptValue> values) override
+        {
+            std::vector<int32_t> ints;
+            for (const auto& v : values)
+                ints.push_back(v.i);
+            controls.emplace_back(std::string(control), ints);
+        }
+    } console(messages, controls, busy);
+    rt().interpreter().messages().set(&console);
     addObject("msg", program(R"(
     text "こんにちは"
     text "、世界"

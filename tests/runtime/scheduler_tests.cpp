@@ -2,7 +2,7 @@
 // waits, button handlers, skip modes and the game speed.
 #include "script_fixture.h"
 
-#include "runtime/scheduler_host.h"
+#include "runtime/read_marks.h"
 
 #include <deque>
 
@@ -12,8 +12,9 @@ using quoril::testing::withHashes;
 
 namespace {
 
-// Counts presented frames and hands out the presses a test queues.
-class FakeHost final : public runtime::SchedulerHost {
+// Counts presented frames, hands out the presses a test queues and answers
+// the line markers' read marks: the three services the cycle tests need.
+class FakeHost final : public runtime::FramePresenter, public runtime::InputSource, public runtime::ReadMarks {
 public:
     int presented = 0;
     std::deque<bool> readLines; // answers for the next line markers; unread after them
@@ -31,7 +32,7 @@ public:
         }
         return 0;
     }
-    bool lineAlreadyRead() override
+    bool lineAlreadyRead(const runtime::ScriptFrame&) override
     {
         if (readLines.empty())
             return false;
@@ -43,8 +44,18 @@ public:
 
 class SchedulerTest : public ScriptFixture {
 protected:
-    SchedulerTest() { rt().scheduler().setHost(&m_fake); }
-    ~SchedulerTest() override { rt().scheduler().setHost(nullptr); }
+    SchedulerTest()
+    {
+        rt().scheduler().services().presenter.set(&m_fake);
+        rt().scheduler().services().input.set(&m_fake);
+        rt().readMarks().set(&m_fake);
+    }
+    ~SchedulerTest() override
+    {
+        rt().scheduler().services().presenter.set(nullptr);
+        rt().scheduler().services().input.set(nullptr);
+        rt().readMarks().set(nullptr);
+    }
     runtime::Scheduler& sched() { return rt().scheduler(); }
     FakeHost m_fake;
 };

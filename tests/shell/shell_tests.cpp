@@ -212,16 +212,18 @@ TEST_F(GameFolder, AWiringFaultStopsStartUp)
 
 // The engine's reporter exists before the data lookup: a broken archive
 // found by the very first step of start-up is reported in its box, and the
-// box's end reaches the shell's Cancel hook.
+// box's end reaches the window's exit.
 TEST_F(GameFolder, TheFirstReportOfStartUpReachesTheBoxAndTheCancelHook)
 {
     write("data.arc", "not an archive at all, only some text");
     auto h = host();
     shell::Engine engine(h->platform());
-    int cancelled = 0;
-    runtime::ErrorHooks hooks = engine.errors().hooks();
-    hooks.cancel = [&] { ++cancelled; };
-    engine.errors().setHooks(hooks);
+    struct Window final : runtime::ReportWindow {
+        int cancelled = 0;
+        void exitAfterCancel() override { ++cancelled; }
+    } window;
+    int& cancelled = window.cancelled;
+    engine.errors().services().window.set(&window);
     engine.prepareGameData();
     bool shown = false;
     for (const auto& box : h->dialogs().shown())

@@ -21,7 +21,13 @@ namespace {
 
 // --fixed-step: every cycle moves the stepped clock on by the same amount
 // instead of sleeping, so a run is repeatable.
-class FixedStepHost final : public runtime::SchedulerHost {
+// Cancel in an error box ends the program with exit code -1.
+class CancelExits final : public runtime::ReportWindow {
+public:
+    void exitAfterCancel() override { std::exit(255); }
+};
+
+class FixedStepHost final : public runtime::Idler {
 public:
     FixedStepHost(platform::HeadlessClock& clock, uint32_t step) : m_clock(clock), m_step(step) {}
     bool idle(int32_t) override
@@ -148,6 +154,7 @@ int main(int argc, char** argv)
     // data sources and settings file, as start-up registers them.
     std::unique_ptr<data::FolderFiles> folder;
     base::DefaultSettings defaults;
+    CancelExits cancelExits; // outlives the reporters that point at it
     runtime::ErrorReporter bareErrors(host.platform());
     std::unique_ptr<runtime::ScriptRuntime> bare;
     std::unique_ptr<shell::Engine> engine;
@@ -159,10 +166,7 @@ int main(int argc, char** argv)
     }
     runtime::ScriptRuntime& rt = engine ? engine->runtime() : *bare;
 
-    // Cancel in an error box ends the program with exit code -1.
-    runtime::ErrorHooks hooks = rt.errors().hooks();
-    hooks.cancel = [] { std::exit(255); };
-    rt.errors().setHooks(std::move(hooks));
+    rt.errors().services().window.set(&cancelExits);
     rt.errors().setLogFolder(engine ? host.files().currentDirectory() : dir);
     if (echoLog)
         rt.errors().setLogEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
@@ -171,7 +175,7 @@ int main(int argc, char** argv)
     std::unique_ptr<FixedStepHost> stepper;
     if (fixedStep >= 0) {
         stepper = std::make_unique<FixedStepHost>(host.clock(), static_cast<uint32_t>(fixedStep));
-        rt.scheduler().setHost(stepper.get());
+        rt.scheduler().services().idler.set(stepper.get());
     }
 
     if (!keyFile.empty()) {
@@ -198,6 +202,6 @@ int main(int argc, char** argv)
     rt.runFunction({object->code.get() + object->entry, object});
     if (dump)
         std::fputs(tools::variablesAsJson(rt).c_str(), stdout);
-    rt.scheduler().setHost(nullptr);
+    rt.scheduler().services().idler.set(nullptr);
     return 0;
 }
