@@ -426,28 +426,36 @@ TEST_P(CompiledPrograms, GiveTheResultsOfTheSameProgramInAssembly)
 INSTANTIATE_TEST_SUITE_P(Table, CompiledPrograms, ::testing::ValuesIn(kPrograms),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return "case" + std::to_string(info.index); });
 
-class StoryText : public CompileFixture {
+// Stands in for the console and listens to the line markers: records what
+// arrives. The console appends {d} values to the pending text itself.
+class StoryText : public CompileFixture, public runtime::MessageSink, public runtime::LineListener {
 protected:
     void SetUp() override
     {
-        runtime::MessageHooks hooks;
-        // The console appends {d} values to the pending text itself; this
-        // stand-in only records what arrives.
-        hooks.message = [this](std::string& pending) {
-            events.push_back("msg " + base::cp932ToUtf8(pending));
-            pending.clear();
-            return false;
-        };
-        hooks.control = [this](std::string_view control, std::span<const runtime::ScriptValue> values) {
-            std::string e = "ctl " + std::string(control);
-            for (const auto& v : values)
-                e += v.type == runtime::kTypeString ? " " + base::cp932ToUtf8(v.text()) : " " + std::to_string(v.i);
-            events.push_back(e);
-        };
-        rt().interpreter().setMessageHooks(std::move(hooks));
-        rt().interpreter().setLineHook([this](runtime::ScriptThread&, runtime::ScriptFrame&, int line) {
-            events.push_back("line " + std::to_string(line));
-        });
+        rt().interpreter().messages().set(this);
+        rt().interpreter().lines().set(this);
+    }
+    void TearDown() override
+    {
+        rt().interpreter().messages().set(nullptr);
+        rt().interpreter().lines().set(nullptr);
+    }
+    bool message(std::string& pending) override
+    {
+        events.push_back("msg " + base::cp932ToUtf8(pending));
+        pending.clear();
+        return false;
+    }
+    void control(std::string_view control, std::span<const runtime::ScriptValue> values) override
+    {
+        std::string e = "ctl " + std::string(control);
+        for (const auto& v : values)
+            e += v.type == runtime::kTypeString ? " " + base::cp932ToUtf8(v.text()) : " " + std::to_string(v.i);
+        events.push_back(e);
+    }
+    void lineReached(runtime::ScriptThread&, runtime::ScriptFrame& frame) override
+    {
+        events.push_back("line " + std::to_string(frame.line));
     }
     std::vector<std::string> events;
 };
