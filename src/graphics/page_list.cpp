@@ -79,24 +79,16 @@ Page* PageList::allocate(int32_t width, int32_t height, bool is8bit, bool kept, 
         page->palette = std::make_unique<Palette>();
         setGreyPalette(*page->palette);
     }
-    page->handle = nextHandle();
-    page->next = m_head;
-    if (m_head)
-        m_head->prev = page.get();
-    m_head = page.get();
     Page* raw = page.get();
-    m_byHandle.emplace(raw->handle, std::move(page));
+    // The table refuses only past a million live pages, which no memory holds.
+    raw->handle = m_table.add(std::move(page));
+    if (raw->handle == 0)
+        base::outOfMemory("malloc");
+    raw->next = m_head;
+    if (m_head)
+        m_head->prev = raw;
+    m_head = raw;
     return raw;
-}
-
-int32_t PageList::nextHandle()
-{
-    // Counting up keeps a released handle from naming a new page soon after;
-    // the wrap skips 0, negative values and handles still live.
-    do {
-        m_lastHandle = m_lastHandle == std::numeric_limits<int32_t>::max() ? 1 : m_lastHandle + 1;
-    } while (m_byHandle.count(m_lastHandle));
-    return m_lastHandle;
 }
 
 void PageList::unlink(Page* page)
@@ -124,7 +116,7 @@ bool PageList::release(Page* page, bool force)
         }
     }
     unlink(page);
-    m_byHandle.erase(page->handle);
+    m_table.release(page->handle);
     if (owned && isLive(owned))
         release(owned, force);
     return true;

@@ -2,12 +2,16 @@
 // handle check every page call starts with.
 #pragma once
 
+#include "base/handle_table.h"
 #include "graphics/page.h"
 
 #include <memory>
-#include <unordered_map>
 
 namespace quoril::graphics {
+
+// Page handles carry this tag of the shared handle table, so a call that
+// takes "a page or a sprite" tells them apart (sprites take another tag).
+inline constexpr uint32_t kPageHandleTag = 1;
 
 class PageList {
 public:
@@ -40,24 +44,22 @@ public:
     // The live page of a handle, nullptr for 0 and unknown handles.
     Page* find(int32_t handle) const
     {
-        auto it = m_byHandle.find(handle);
-        return it == m_byHandle.end() ? nullptr : it->second.get();
+        const std::unique_ptr<Page>* p = m_table.find(handle);
+        return p ? p->get() : nullptr;
     }
     bool isLive(int32_t handle) const { return find(handle) != nullptr; }
     bool isLive(const Page* page) const { return page && find(page->handle) == page; }
 
     // Newest page first; follow `next`.
     Page* head() const { return m_head; }
-    size_t size() const { return m_byHandle.size(); }
+    size_t size() const { return m_table.size(); }
 
 private:
     Page* allocate(int32_t width, int32_t height, bool is8bit, bool kept, bool clear);
     void unlink(Page* page);
-    int32_t nextHandle();
 
-    std::unordered_map<int32_t, std::unique_ptr<Page>> m_byHandle;
+    base::HandleTable<std::unique_ptr<Page>> m_table {kPageHandleTag};
     Page* m_head = nullptr;
-    int32_t m_lastHandle = 0;
 };
 
 } // namespace quoril::graphics
