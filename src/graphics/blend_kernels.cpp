@@ -2,6 +2,7 @@
 #include "graphics/blend_kernels.h"
 
 #include "graphics/blend_rows.h"
+#include "graphics/row_order.h"
 
 #include <algorithm>
 #include <array>
@@ -11,30 +12,6 @@
 namespace quoril::graphics {
 
 namespace {
-
-// Walks the rows of a clipped pair in the order that keeps copies within one
-// page correct. When source and destination rows coincide on one page, the
-// source row is copied aside first, so a row shifted sideways reads what it
-// held before the call.
-template <typename F>
-void eachRow(const Page& src, const Rect& s, Page& dst, const Rect& d, F&& f)
-{
-    bool samePage = &src == &dst;
-    bool topDown = d.y < s.y;
-    std::vector<uint8_t> aside;
-    size_t rowBytes = static_cast<size_t>(s.w) * src.bytesPerPixel();
-    if (samePage && s.y == d.y)
-        aside.resize(rowBytes);
-    for (int32_t k = 0; k < s.h; ++k) {
-        int32_t i = topDown ? k : s.h - 1 - k;
-        const uint8_t* sp = src.at(s.x, s.y + i);
-        if (!aside.empty()) {
-            std::memcpy(aside.data(), sp, rowBytes);
-            sp = aside.data();
-        }
-        f(sp, dst.at(d.x, d.y + i), i);
-    }
-}
 
 // The palette as packed blue-green-red triples, for 8->24 copies.
 using Triples = std::array<uint8_t, 768>;

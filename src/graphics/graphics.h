@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/change_marks.h"
+#include "graphics/mosaic.h"
 #include "graphics/page_list.h"
 #include "graphics/picture_loader.h"
 #include "graphics/sprite_queries.h"
@@ -19,6 +20,8 @@ public:
 
     PageList& pages() { return m_pages; }
     PictureLoader& pictures() { return m_pictures; }
+    // The mosaic's random numbers; start-up seeds them from the clock.
+    MosaicRandom& random() { return m_random; }
 
     // The composition receives the marks once it exists; until then marks
     // go nowhere. The receiver must outlive the subsystem or be detached.
@@ -38,6 +41,7 @@ private:
     // The loader's pages live in the list, so the list goes last.
     PageList m_pages;
     PictureLoader m_pictures;
+    MosaicRandom m_random;
     ChangeMarks* m_marks = nullptr;
     SpriteQueries* m_sprites = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "config/settings_calls.h"
 #include "data/data_calls.h"
+#include "graphics/drawing_calls.h"
 #include "graphics/page_calls.h"
 #include "graphics/picture_calls.h"
 #include "platform/memory_info.h"
@@ -23,6 +24,8 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     config::registerSettingsCalls(m_runtime->syscalls(), *m_runtime, m_config);
     graphics::registerPageCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     graphics::registerPictureCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
+    graphics::registerDrawingCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
+    m_graphics.random().seed(platform.environment.randomSeed());
     // Scrambled pictures share the key table of scrambled objects.
     m_graphics.pictures().key().setTable(runtime::builtInScrambleKey());
     // The picture cache takes its share of the memory available at start.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/graphics.h"
+#include "graphics/drawing_calls.h"
 #include "graphics/page_calls.h"
 #include "graphics/picture_calls.h"
 #include "graphics/png_writer.h"
@@ -96,6 +97,7 @@ protected:
     {
         graphics::registerPageCalls(rt().syscalls(), rt(), m_graphics);
         graphics::registerPictureCalls(rt().syscalls(), rt(), m_graphics);
+        graphics::registerDrawingCalls(rt().syscalls(), rt(), m_graphics);
         m_graphics.pictures().cache().setBudget(64 << 20);
         m_graphics.setChangeMarks(&m_marks);
         m_sprites.pages = &m_graphics.pages();
