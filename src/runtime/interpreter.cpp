@@ -2087,16 +2087,17 @@ void Interpreter::execute(ScriptThread& t)
             pc += n;
             int count = control.empty() ? 0 : popCountForControl(control[0]);
             count = std::min<int>(count, static_cast<int>(sp - stack - 1));
+            // The values leave the stack before the console sees them: a
+            // command may call a script hook, whose frame starts at the top.
             ScriptValue values[6];
             for (int i = 0; i < count; ++i)
                 values[i] = sp[-1 - i];
+            sp -= count;
             SAVE();
             m_messages->control(control, std::span<const ScriptValue>(values, count));
             LOAD();
-            for (int i = 0; i < count; ++i) {
-                --sp;
-                release(*sp);
-            }
+            for (int i = 0; i < count; ++i)
+                release(values[i]);
             CHECK_STATE();
             continue;
         }

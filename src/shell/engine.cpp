@@ -1,6 +1,7 @@
 // Wiring of the subsystems, and the data part of start-up.
 #include "shell/engine.h"
 
+#include "base/cp932.h"
 #include "config/settings_calls.h"
 #include "data/data_calls.h"
 #include "graphics/drawing_calls.h"
@@ -10,6 +11,7 @@
 #include "shell/data_groups.h"
 #include "sound/channel_calls.h"
 #include "sound/restart_sound_calls.h"
+#include "text/text_calls.h"
 
 namespace quoril::shell {
 
@@ -39,12 +41,32 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     m_channelHost = std::make_unique<sound::ScriptChannelHost>(*m_runtime);
     m_channels = std::make_unique<sound::SoundChannels>(*m_sound, *m_channelHost);
     sound::registerChannelCalls(m_runtime->syscalls(), *m_runtime, *m_channels);
+    runtime::ScriptRuntime& rt = *m_runtime;
+    text::TextServices textServices {
+        m_graphics,
+        platform.files,
+        m_lookup,
+        m_config,
+        [this] {
+            std::string base = m_lookup.baseFolder();
+            if (base.empty())
+                base = m_platform.files.currentDirectory() + "/";
+            return base + "savedata";
+        },
+        [&rt] { return rt.shell().services().screenPage(); },
+        [&rt] { return rt.scheduler().IsSkipping(); },
+        [&rt](std::string_view utf8) { rt.errors().DebugLog(base::utf8ToCp932(utf8)); },
+    };
+    m_text = std::make_unique<text::TextSystem>(textServices);
+    text::registerTextCalls(m_runtime->syscalls(), *m_runtime, *m_text);
 }
 
 Engine::~Engine()
 {
     // Sound first: the stream thread reads files through the lookup.
     m_sound->shutdown();
+    // The glyph cache is saved while the files and settings are still there.
+    m_text.reset();
     m_runtime->releaseAll();
 }
 

@@ -1,6 +1,7 @@
 // One engine: the game-data lookup, the configuration, the graphics, the
-// sound and the script runtime on a given platform, wired together, with the data part of
-// start-up (sources, settings file, archive cache, base folder).
+// sound, the text and the script runtime on a given platform, wired
+// together, with the data part of start-up (sources, settings file, archive
+// cache, base folder).
 #pragma once
 
 #include "config/configuration.h"
@@ -16,6 +17,7 @@
 #include "sound/script_channel_host.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_device.h"
+#include "text/text_system.h"
 
 #include <memory>
 
@@ -55,6 +57,7 @@ public:
     graphics::Graphics& graphics() { return m_graphics; }
     sound::SoundDevice& sound() { return *m_sound; }
     sound::SoundChannels& channels() { return *m_channels; }
+    text::TextSystem& text() { return *m_text; }
 
 private:
     platform::Platform& m_platform;
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<sound::SoundDevice> m_sound;
     std::unique_ptr<sound::ScriptChannelHost> m_channelHost;
     std::unique_ptr<sound::SoundChannels> m_channels;
+    std::unique_ptr<text::TextSystem> m_text;
 };
 
 } // namespace quoril::shell

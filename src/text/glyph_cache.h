@@ -47,6 +47,8 @@ public:
     uint32_t usedBytes() const { return static_cast<uint32_t>(m_data.size()); }
     // Glyphs were added since the cache was loaded or reset.
     bool changed() const { return m_changed; }
+    // The file now holds every glyph: later glyphs count as changes again.
+    void markSaved() { m_changed = false; }
     int glyphCount() const;
 
     // An empty cache for the face (CP932, at most 259 bytes kept) and sizes.

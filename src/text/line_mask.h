@@ -1,41 +1,30 @@
-// The line mask: one line of text as 8-bit coverage, 0 full ink, 255 empty.
+// The line mask: one line of text as an 8-bit page of coverage, 0 full ink,
+// 255 empty, that the blend passes lay onto the output page.
 #pragma once
 
-#include <algorithm>
+#include "graphics/page.h"
+
 #include <cstdint>
-#include <vector>
 
 namespace quoril::text {
 
+// The mask is a page of its own, never in the live list, so scripts cannot
+// reach or release it.
 class LineMask {
 public:
     // Recreated only when the size changes; filled with 255 either way.
-    void prepare(int width, int height)
-    {
-        if (width != m_width || height != m_height) {
-            m_width = width;
-            m_height = height;
-            m_bytes.assign(static_cast<size_t>(width) * height, 255);
-        } else {
-            std::fill(m_bytes.begin(), m_bytes.end(), uint8_t {255});
-        }
-    }
-    void release()
-    {
-        m_width = m_height = 0;
-        m_bytes.clear();
-        m_bytes.shrink_to_fit();
-    }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-    uint8_t* row(int y) { return m_bytes.data() + static_cast<size_t>(y) * m_width; }
-    const uint8_t* row(int y) const { return m_bytes.data() + static_cast<size_t>(y) * m_width; }
-    uint8_t at(int x, int y) const { return row(y)[x]; }
+    void prepare(int width, int height);
+    void release();
+    int width() const { return m_page.memory ? m_page.width : 0; }
+    int height() const { return m_page.memory ? m_page.height : 0; }
+    int stride() const { return m_page.stride; }
+    uint8_t* row(int y) { return m_page.row(y); }
+    const uint8_t* row(int y) const { return m_page.row(y); }
+    uint8_t at(int x, int y) const { return m_page.row(y)[x]; }
+    const graphics::Page& page() const { return m_page; }
 
 private:
-    int m_width = 0;
-    int m_height = 0;
-    std::vector<uint8_t> m_bytes;
+    graphics::Page m_page;
 };
 
 } // namespace quoril::text

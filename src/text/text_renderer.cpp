@@ -158,9 +158,9 @@ int TextRenderer::renderMask(const FontState& state, std::string_view text, cons
         }
         const int columns = std::min(a, remaining);
         if (factor == 4)
-            drawReduced(key, a, height, thicken, m_mask.row(0) + x, m_mask.width(), columns);
+            drawReduced(key, a, height, thicken, m_mask.row(0) + x, m_mask.stride(), columns);
         else
-            drawPlain(key, a, height, thicken, m_mask.row(0) + x, m_mask.width(), columns);
+            drawPlain(key, a, height, thicken, m_mask.row(0) + x, m_mask.stride(), columns);
         if (state.cacheUsable && !cached && fits && m_mask.height() >= m_cache.glyphHeight()) {
             const int h = m_cache.glyphHeight();
             m_glyph.resize(static_cast<size_t>(a) * h);

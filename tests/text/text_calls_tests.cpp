@@ -1,0 +1,182 @@
+// The text calls through scripts: the message instructions rewind and run
+// the game's hooks in the script thread, the console and history calls, and
+// a replay of the last page.
+#include "../runtime/script_fixture.h"
+#include "text/text_calls.h"
+#include "text/text_system.h"
+#include "text_support.h"
+
+namespace quoril::text {
+namespace {
+
+class TextCallsTest : public testing::ScriptFixture {
+protected:
+    TextCallsTest() : m_graphics(rt().files(), rt().errors())
+    {
+        m_page = m_graphics.pages().create(640, 480, false, true);
+        TextServices services {
+            m_graphics,
+            host().files(),
+            rt().files(),
+            m_settings,
+            [this] { return (dir() / "savedata").string(); },
+            [this] { return m_page->handle; },
+            [this] { return rt().scheduler().IsSkipping(); },
+            [](std::string_view) {},
+        };
+        m_text = std::make_unique<TextSystem>(services);
+        registerTextCalls(rt().syscalls(), rt(), *m_text);
+    }
+    ~TextCallsTest() override { m_text.reset(); }
+
+    // The source with PAGE replaced by the front page's handle.
+    std::string withPage(std::string source)
+    {
+        for (size_t at = source.find("PAGE"); at != std::string::npos; at = source.find("PAGE"))
+            source.replace(at, 4, std::to_string(m_page->handle));
+        return source;
+    }
+
+    graphics::Graphics m_graphics;
+    graphics::Page* m_page = nullptr;
+    std::unique_ptr<TextSystem> m_text;
+};
+
+// Hooks that count what the console asks for and keep the speaker's name.
+const char* kHooks = R"(
+.function 0xF7A4C8D8
+    load.i ++@opened@GLOBAL
+    pop
+    ret
+.function 0x44A4FF72
+    params string
+    load.s _name:-2
+    put.s @name@GLOBAL
+    ret
+.function 0x47BB540C
+    params int int int int int int
+    load.i ++@lines@GLOBAL
+    pop
+    load.i _x:-3
+    put.i @lastX@GLOBAL
+    ret
+.function 0x20CE505D
+    load.i ++@waits@GLOBAL
+    pop
+    ret
+.function 0x93B38A0B
+    load.i ++@clears@GLOBAL
+    pop
+    ret
+)";
+
+TEST_F(TextCallsTest, MessagesRunTheGamesHooksAndTheHistoryCountsPages)
+{
+    addObject("story", withPage(R"(
+.entry $main@GLOBAL
+.function $main@GLOBAL
+    push.i 0
+    put.i @opened@GLOBAL
+    push.i 0
+    put.i @lines@GLOBAL
+    push.i 0
+    put.i @waits@GLOBAL
+    push.i 0
+    put.i @clears@GLOBAL
+    push.i 100
+    push.i 200
+    push.i 50
+    push.i 100
+    push.i PAGE
+    sys.drop console_set 5
+    msgctl "w"
+    text "太郎「こんにちは」"
+    msg
+    msgctl "p"
+    msgctl "w"
+    text "二ページ目の文章はここで折り返します"
+    msg
+    sys 0x88B4B26C 0 ; page count
+    put.i @pages@GLOBAL
+    sys 0x0E42730D 0 ; pen x
+    put.i @x@GLOBAL
+    sys 0x8CFC4573 0 ; sentence buffer
+    put.s @sentence@GLOBAL
+    push.i 50
+    push.i 100
+    sys.drop 0xF1F8A206 2 ; the pen back to the area start, not logged
+    push.i -1
+    sys.drop 0x59180BBB 1 ; replay
+    ret
+)") + kHooks);
+    EXPECT_EQ(run("story"), 5);
+    EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes()[0]);
+    EXPECT_EQ(globalInt("@opened@GLOBAL"), 1);
+    EXPECT_EQ(globalText("@name@GLOBAL"), "太郎");
+    EXPECT_EQ(globalInt("@waits@GLOBAL"), 1);
+    EXPECT_EQ(globalInt("@pages@GLOBAL"), 2);
+    EXPECT_EQ(globalText("@sentence@GLOBAL"), "二ページ目の文章はここで折り返します");
+    // One line for the first message, two for the second, and the replay
+    // of the last page lays its two lines out again.
+    EXPECT_EQ(globalInt("@lines@GLOBAL"), 5);
+    EXPECT_EQ(globalInt("@x@GLOBAL"), 100 + 8 * 20);
+    EXPECT_EQ(globalInt("@clears@GLOBAL"), 2);
+    EXPECT_GT(testing::inkPixels(*m_page, 100, 50, 200, 100), 300);
+}
+
+TEST_F(TextCallsTest, ControlsFromTheScriptBecomeCommands)
+{
+    addObject("ctl", withPage(R"(
+.entry $main@GLOBAL
+.function $main@GLOBAL
+    ; the first value nearest the top, as for system calls
+    push.i -1
+    push.i 0x123456
+    msgctl "c"
+    push.i 7
+    msgctl "s"
+    push.i 42
+    text "値は"
+    msgctl "d"
+    sys 0x88B4B26C 0 ; page count
+    ret
+)"));
+    run("ctl");
+    const MessageHistory& h = m_text->console().history();
+    auto newest = h.entryBefore(MessageHistory::kSize);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->text, "s0x00000007");
+    auto before = h.entryBefore(newest->position);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->text, "c0x001234560xffffffff");
+    EXPECT_EQ(m_text->console().state().colour, 0x123456);
+    EXPECT_EQ(m_text->console().speed(), 7);
+    EXPECT_EQ(testing::u8(rt().interpreter().pendingMessage()), "値は42");
+}
+
+TEST_F(TextCallsTest, AConsoleOnAMissingPageFallsBackToTheFrontPage)
+{
+    addObject("bad", R"(
+.entry $main@GLOBAL
+.function $main@GLOBAL
+    push.i 10
+    push.i 10
+    push.i 0
+    push.i 0
+    push.i 999
+    sys.drop console_set 5
+    push.i 999
+    push.i 0
+    push.i 0
+    sys.drop fontout_locate 3
+    ret
+)");
+    run("bad");
+    EXPECT_TRUE(testing::anyContains(boxes(), "console_set : ページが存在しません"));
+    EXPECT_TRUE(testing::anyContains(boxes(), "fontout_locate: 出力先ページが存在しません"));
+    EXPECT_EQ(m_text->console().state().page, m_page->handle);
+    EXPECT_EQ(m_text->fonts().pen().page, m_page->handle);
+}
+
+} // namespace
+} // namespace quoril::text
