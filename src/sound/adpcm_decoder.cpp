@@ -13,7 +13,7 @@ constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 61
 constexpr int kMaxCoefficients = 256;
 // Damaged data can make the step grow without end; this bound keeps every
 // product inside 32 bits and is far above anything an encoder writes.
-constexpr int32_t kMaxDelta = 0x7FFFFFFF / 1024;
+constexpr int32_t kMaxDelta = 1 << 21;
 
 struct ChannelState {
     int32_t coef1 = 0;
@@ -22,12 +22,15 @@ struct ChannelState {
     int32_t sample1 = 0;
     int32_t sample2 = 0;
 
+    // The products of two 16-bit values can reach 2^31 together, so the
+    // prediction sums in 64 bits; the step stays below 2^21, so the rest
+    // fits 32 bits.
     int16_t next(int nibble)
     {
-        int64_t predicted = (static_cast<int64_t>(sample1) * coef1 + static_cast<int64_t>(sample2) * coef2) >> 8;
-        int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
-        predicted += static_cast<int64_t>(signedNibble) * delta;
-        int32_t s = static_cast<int32_t>(std::clamp<int64_t>(predicted, -32768, 32767));
+        int32_t predicted = static_cast<int32_t>(
+            (static_cast<int64_t>(sample1) * coef1 + static_cast<int64_t>(sample2) * coef2) >> 8);
+        int32_t signedNibble = (nibble ^ 8) - 8;
+        int32_t s = std::clamp(predicted + signedNibble * delta, -32768, 32767);
         sample2 = sample1;
         sample1 = s;
         delta = std::clamp((kAdaptation[nibble] * delta) >> 8, 16, kMaxDelta);
@@ -69,54 +72,87 @@ std::optional<AdpcmParams> adpcmParams(const WaveFormat& format, std::string& er
 
 bool decodeAdpcm(const AdpcmParams& p, std::span<const uint8_t> in, std::vector<int16_t>& out)
 {
-    const size_t block = static_cast<size_t>(p.blockAlign);
+    size_t start = out.size();
+    out.resize(start + adpcmOutputBytes(p, in.size() / static_cast<size_t>(p.blockAlign)) / 2);
+    return decodeAdpcmInto(p, in, std::span<int16_t>(out.data() + start, out.size() - start));
+}
+
+namespace {
+
+// Reads a block's header into `st` and writes its two first samples per
+// channel; false when its predictor lies outside the table.
+bool startBlock(const AdpcmParams& p, const uint8_t* d, ChannelState* st, int16_t* o)
+{
     const int channels = p.channels;
-    const int coefficientCount = static_cast<int>(p.coefficients.size() / 2);
+    const int count = static_cast<int>(p.coefficients.size() / 2);
+    for (int c = 0; c < channels; ++c) {
+        int predictor = d[c];
+        if (predictor >= count)
+            return false;
+        st[c].coef1 = p.coefficients[static_cast<size_t>(predictor) * 2];
+        st[c].coef2 = p.coefficients[static_cast<size_t>(predictor) * 2 + 1];
+    }
+    auto word = [&](int index) { return static_cast<int16_t>(d[index] | (d[index + 1] << 8)); };
+    int pos = channels;
+    for (int c = 0; c < channels; ++c, pos += 2)
+        st[c].delta = std::clamp<int32_t>(word(pos), 16, kMaxDelta);
+    for (int c = 0; c < channels; ++c, pos += 2)
+        st[c].sample1 = word(pos);
+    for (int c = 0; c < channels; ++c, pos += 2)
+        st[c].sample2 = word(pos);
+    for (int c = 0; c < channels; ++c) {
+        o[c] = static_cast<int16_t>(st[c].sample2);
+        o[channels + c] = static_cast<int16_t>(st[c].sample1);
+    }
+    return true;
+}
+
+// The nibbles after the header: high nibble first; in stereo the two
+// nibbles of a byte are the left and the right sample.
+template <int Channels>
+void decodeNibbles(const AdpcmParams& p, const uint8_t* d, const ChannelState* start, int16_t* o)
+{
+    const size_t samples = static_cast<size_t>(p.samplesPerBlock) * Channels;
+    // Local copies stay in registers; the output cannot alias them.
+    ChannelState first = start[0];
+    ChannelState second = start[Channels - 1];
+    size_t k = 2 * Channels;
+    const uint8_t* byte = d + 7 * Channels;
+    for (; k + 1 < samples; k += 2, ++byte) {
+        o[k] = first.next(*byte >> 4);
+        o[k + 1] = (Channels == 2 ? second : first).next(*byte & 0x0F);
+    }
+    if (k < samples) // an odd count of mono samples ends on a high nibble
+        o[k] = first.next(*byte >> 4);
+}
+
+template <int Channels>
+bool decodeBlocks(const AdpcmParams& p, std::span<const uint8_t> in, int16_t* out, size_t blocks)
+{
+    const size_t block = static_cast<size_t>(p.blockAlign);
+    const size_t samples = static_cast<size_t>(p.samplesPerBlock) * Channels;
     bool intact = true;
-    size_t blocks = in.size() / block;
-    out.reserve(out.size() + blocks * static_cast<size_t>(p.samplesPerBlock * channels));
     for (size_t b = 0; b < blocks; ++b) {
         const uint8_t* d = in.data() + b * block;
+        int16_t* o = out + b * samples;
         ChannelState st[2];
-        bool damaged = false;
-        for (int c = 0; c < channels; ++c) {
-            int predictor = d[c];
-            if (predictor >= coefficientCount) {
-                damaged = true;
-                break;
-            }
-            st[c].coef1 = p.coefficients[static_cast<size_t>(predictor) * 2];
-            st[c].coef2 = p.coefficients[static_cast<size_t>(predictor) * 2 + 1];
-        }
-        size_t samples = static_cast<size_t>(p.samplesPerBlock) * static_cast<size_t>(channels);
-        if (damaged) {
-            out.insert(out.end(), samples, 0);
+        if (startBlock(p, d, st, o)) {
+            decodeNibbles<Channels>(p, d, st, o);
+        } else {
+            std::fill(o, o + samples, 0);
             intact = false;
-            continue;
-        }
-        auto word = [&](int index) { return static_cast<int16_t>(d[index] | (d[index + 1] << 8)); };
-        int pos = channels;
-        for (int c = 0; c < channels; ++c, pos += 2)
-            st[c].delta = std::clamp<int32_t>(word(pos), 16, kMaxDelta);
-        for (int c = 0; c < channels; ++c, pos += 2)
-            st[c].sample1 = word(pos);
-        for (int c = 0; c < channels; ++c, pos += 2)
-            st[c].sample2 = word(pos);
-        for (int c = 0; c < channels; ++c)
-            out.push_back(static_cast<int16_t>(st[c].sample2));
-        for (int c = 0; c < channels; ++c)
-            out.push_back(static_cast<int16_t>(st[c].sample1));
-        // The rest: high nibble first, channels alternating.
-        size_t remaining = samples - 2 * static_cast<size_t>(channels);
-        int c = 0;
-        for (size_t i = 0; i < remaining; ++i) {
-            uint8_t byte = d[pos + i / 2];
-            int nibble = (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
-            out.push_back(st[c].next(nibble));
-            c = (c + 1) % channels;
         }
     }
     return intact;
+}
+
+} // namespace
+
+bool decodeAdpcmInto(const AdpcmParams& p, std::span<const uint8_t> in, std::span<int16_t> out)
+{
+    const size_t samples = static_cast<size_t>(p.samplesPerBlock) * static_cast<size_t>(p.channels);
+    const size_t blocks = std::min(in.size() / static_cast<size_t>(p.blockAlign), out.size() / samples);
+    return p.channels == 2 ? decodeBlocks<2>(p, in, out.data(), blocks) : decodeBlocks<1>(p, in, out.data(), blocks);
 }
 
 } // namespace quoril::sound

@@ -34,5 +34,8 @@ inline size_t adpcmOutputBytes(const AdpcmParams& p, size_t blocks)
 // (a predictor outside the table) decodes as silence of its full length.
 // Returns false when any block was damaged.
 bool decodeAdpcm(const AdpcmParams& params, std::span<const uint8_t> in, std::vector<int16_t>& out);
+// The same into `out`, which holds adpcmOutputBytes() / 2 samples for the
+// whole blocks of `in` (blocks that do not fit are not decoded).
+bool decodeAdpcmInto(const AdpcmParams& params, std::span<const uint8_t> in, std::span<int16_t> out);
 
 } // namespace quoril::sound

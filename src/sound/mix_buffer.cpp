@@ -113,43 +113,82 @@ void MixBuffer::mixInto(float* mix, size_t frames)
 {
     if (!m_playing || m_finished)
         return;
+    size_t i = 0;
+    while (i < frames) {
+        // The common case in one tight loop: 16-bit data at the device rate,
+        // no ramp running, as many frames as are queued up to the wrap.
+        if (m_rampLeft == 0 && m_step == (uint64_t {1} << 32) && m_fraction == 0 && m_format.bits == 16 &&
+            m_queuedFrames > 0) {
+            size_t n = std::min<size_t>({frames - i, m_queuedFrames, m_frames - m_frame});
+            mixPlain(mix + 2 * i, n);
+            i += n;
+            continue;
+        }
+        if (!mixOne(mix + 2 * i))
+            return;
+        ++i;
+    }
+}
+
+void MixBuffer::mixPlain(float* mix, size_t n)
+{
+    const uint8_t* d = m_data.data() + static_cast<size_t>(m_frame) * m_format.blockAlign;
+    const float gl = m_gain.left;
+    const float gr = m_gain.right;
+    if (m_format.channels == 2) {
+        for (size_t j = 0; j < n; ++j, d += 4) {
+            mix[2 * j] += static_cast<float>(static_cast<int16_t>(d[0] | (d[1] << 8))) * gl;
+            mix[2 * j + 1] += static_cast<float>(static_cast<int16_t>(d[2] | (d[3] << 8))) * gr;
+        }
+    } else {
+        for (size_t j = 0; j < n; ++j, d += 2) {
+            float v = static_cast<float>(static_cast<int16_t>(d[0] | (d[1] << 8)));
+            mix[2 * j] += v * gl;
+            mix[2 * j + 1] += v * gr;
+        }
+    }
+    m_queuedFrames -= static_cast<uint32_t>(n);
+    m_frame = static_cast<uint32_t>((m_frame + n) % m_frames);
+}
+
+bool MixBuffer::mixOne(float* mix)
+{
     const int right = m_format.channels == 2 ? 1 : 0;
-    for (size_t i = 0; i < frames; ++i) {
-        if (m_rampLeft > 0) {
-            m_gain.left += m_delta.left;
-            m_gain.right += m_delta.right;
-            if (--m_rampLeft == 0) {
-                m_gain = m_target;
-                if (m_stopping) {
-                    m_playing = false;
-                    m_stopping = false;
-                    if (m_releasing)
-                        m_finished = true;
-                    return;
-                }
+    if (m_rampLeft > 0) {
+        m_gain.left += m_delta.left;
+        m_gain.right += m_delta.right;
+        if (--m_rampLeft == 0) {
+            m_gain = m_target;
+            if (m_stopping) {
+                m_playing = false;
+                m_stopping = false;
+                if (m_releasing)
+                    m_finished = true;
+                return false;
             }
         }
-        if (m_queuedFrames == 0)
-            continue; // the writer is behind: silence until it catches up
-        uint32_t next = m_frame + 1 == m_frames ? 0 : m_frame + 1;
-        bool haveNext = m_queuedFrames > 1;
-        float t = static_cast<float>(m_fraction) * (1.0f / 4294967296.0f);
-        float l0 = sample(m_frame, 0);
-        float r0 = sample(m_frame, right);
-        float l = haveNext ? l0 + (sample(next, 0) - l0) * t : l0;
-        float r = haveNext ? r0 + (sample(next, right) - r0) * t : r0;
-        mix[2 * i] += l * m_gain.left;
-        mix[2 * i + 1] += r * m_gain.right;
-        uint64_t advanced = static_cast<uint64_t>(m_fraction) + m_step;
-        m_fraction = static_cast<uint32_t>(advanced);
-        uint32_t whole = static_cast<uint32_t>(advanced >> 32);
-        if (whole >= m_queuedFrames) {
-            whole = m_queuedFrames;
-            m_fraction = 0;
-        }
-        m_queuedFrames -= whole;
-        m_frame = (m_frame + whole) % m_frames;
     }
+    if (m_queuedFrames == 0)
+        return true; // the writer is behind: silence until it catches up
+    uint32_t next = m_frame + 1 == m_frames ? 0 : m_frame + 1;
+    bool haveNext = m_queuedFrames > 1;
+    float t = static_cast<float>(m_fraction) * (1.0f / 4294967296.0f);
+    float l0 = sample(m_frame, 0);
+    float r0 = sample(m_frame, right);
+    float l = haveNext ? l0 + (sample(next, 0) - l0) * t : l0;
+    float r = haveNext ? r0 + (sample(next, right) - r0) * t : r0;
+    mix[0] += l * m_gain.left;
+    mix[1] += r * m_gain.right;
+    uint64_t advanced = static_cast<uint64_t>(m_fraction) + m_step;
+    m_fraction = static_cast<uint32_t>(advanced);
+    uint32_t whole = static_cast<uint32_t>(advanced >> 32);
+    if (whole >= m_queuedFrames) {
+        whole = m_queuedFrames;
+        m_fraction = 0;
+    }
+    m_queuedFrames -= whole;
+    m_frame = (m_frame + whole) % m_frames;
+    return true;
 }
 
 } // namespace quoril::sound

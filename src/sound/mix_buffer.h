@@ -52,6 +52,11 @@ public:
 
 private:
     void retarget();
+    // 16-bit frames at the device rate with a steady gain.
+    void mixPlain(float* mix, size_t frames);
+    // One output frame by the general path (interpolation, ramps); false
+    // when a stop ramp ended the buffer's play.
+    bool mixOne(float* mix);
     float sample(uint32_t frame, int channel) const;
 
     std::vector<uint8_t> m_data;

@@ -13,6 +13,24 @@ namespace {
 constexpr size_t kPiece = 4096;
 // A header that has not appeared in this many bytes is not coming.
 constexpr uint64_t kMaxHeaderBytes = 1u << 20;
+// Samples are float x 32767 truncated toward zero and limited to 16 bits,
+// interleaved by channel, little-endian.
+void putFrames(float** pcm, size_t from, size_t count, int channels, uint8_t* out)
+{
+    for (size_t i = from; i < from + count; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            float v = pcm[c][i] * 32767.0f;
+            if (!(v >= -32768.0f)) // also NaN
+                v = -32768.0f;
+            if (v > 32767.0f)
+                v = 32767.0f;
+            int32_t q = static_cast<int32_t>(v);
+            *out++ = static_cast<uint8_t>(q & 0xFF);
+            *out++ = static_cast<uint8_t>((q >> 8) & 0xFF);
+        }
+    }
+}
+
 } // namespace
 
 struct OggDecoder::State {
@@ -151,15 +169,15 @@ size_t OggDecoder::decode(size_t bytes, std::vector<uint8_t>& out)
         if (frames > 0) {
             // Whole frames go out while the request lasts; the rest is kept.
             const size_t frameBytes = static_cast<size_t>(channels) * 2;
-            for (int i = 0; i < frames; ++i) {
-                std::vector<uint8_t>& to = out.size() - start + frameBytes <= bytes ? out : m_kept;
-                for (int c = 0; c < channels; ++c) {
-                    // Truncated toward zero and limited, as 16-bit output wants.
-                    float v = pcm[c][i] * 32767.0f;
-                    int32_t q = std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -32768.0f, 32767.0f));
-                    to.push_back(static_cast<uint8_t>(q & 0xFF));
-                    to.push_back(static_cast<uint8_t>((q >> 8) & 0xFF));
-                }
+            size_t room = (bytes - (out.size() - start)) / frameBytes;
+            size_t toOut = std::min(static_cast<size_t>(frames), room);
+            size_t at = out.size();
+            out.resize(at + toOut * frameBytes);
+            putFrames(pcm, 0, toOut, channels, out.data() + at);
+            if (toOut < static_cast<size_t>(frames)) {
+                size_t kept = m_kept.size();
+                m_kept.resize(kept + (frames - toOut) * frameBytes);
+                putFrames(pcm, toOut, frames - toOut, channels, m_kept.data() + kept);
             }
             vorbis_synthesis_read(&s.dsp, frames);
             continue;
