@@ -5,6 +5,7 @@
 #include "config/settings_calls.h"
 #include "data/data_calls.h"
 #include "graphics/drawing_calls.h"
+#include "mahjong/mahjong_calls.h"
 #include "graphics/page_calls.h"
 #include "graphics/picture_calls.h"
 #include "platform/memory_info.h"
@@ -18,12 +19,13 @@ namespace quoril::shell {
 Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     : m_platform(platform), m_errors(platform), m_lookup(platform.files, m_errors),
       m_cache(platform.files, m_errors, platform.clock), m_config(platform.files, platform.environment, platform.dialogs),
-      m_graphics(m_lookup, m_errors)
+      m_graphics(m_lookup, m_errors), m_mahjong(platform.environment.randomSeed())
 {
     m_runtime =
         std::make_unique<runtime::ScriptRuntime>(runtime::RuntimeServices {platform, m_lookup, m_config, m_errors});
     data::registerDataCalls(m_runtime->syscalls(), *m_runtime, m_lookup);
     config::registerSettingsCalls(m_runtime->syscalls(), *m_runtime, m_config);
+    mahjong::registerMahjongCalls(m_runtime->syscalls(), *m_runtime, m_mahjong);
     graphics::registerPageCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     graphics::registerPictureCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     graphics::registerDrawingCalls(m_runtime->syscalls(), *m_runtime, m_graphics);

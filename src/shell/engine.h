@@ -7,6 +7,7 @@
 #include "config/configuration.h"
 #include "data/archive_cache.h"
 #include "data/data_lookup.h"
+#include "mahjong/table.h"
 #include "graphics/graphics.h"
 #include "platform/audio_sink.h"
 #include "platform/headless/null_audio_sink.h"
@@ -54,6 +55,7 @@ public:
     data::ArchiveCache& archiveCache() { return m_cache; }
     config::Configuration& config() { return m_config; }
     runtime::ScriptRuntime& runtime() { return *m_runtime; }
+    mahjong::MahjongTable& mahjong() { return m_mahjong; }
     graphics::Graphics& graphics() { return m_graphics; }
     sound::SoundDevice& sound() { return *m_sound; }
     sound::SoundChannels& channels() { return *m_channels; }
@@ -66,6 +68,8 @@ private:
     data::ArchiveCache m_cache;
     config::Configuration m_config;
     graphics::Graphics m_graphics;
+    // Before the runtime: its call areas refer to it.
+    mahjong::MahjongTable m_mahjong;
     std::unique_ptr<runtime::ScriptRuntime> m_runtime;
     platform::NullAudioSink m_unheardAudio;
     std::unique_ptr<sound::RuntimeSoundLog> m_soundLog;
