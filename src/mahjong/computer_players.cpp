@@ -136,7 +136,7 @@ int32_t MahjongTable::discardPosition(TableState& s, int player)
     return start >= 13 ? 13 : start + m_random.below(13 - start);
 }
 
-bool MahjongTable::targetAvailable(const TableState& s, int player) const
+bool MahjongTable::targetAvailable(const TableState& s, int player, int32_t leaving) const
 {
     const Hand& h = s.computers[player].hand;
     const ComputerPlan& plan = s.plans[player];
@@ -148,6 +148,8 @@ bool MahjongTable::targetAvailable(const TableState& s, int player) const
         ++need[k];
     }
     KindCounts own = concealedCounts(h);
+    if (isTileCode(leaving) && own.n[kindOf(leaving)] > 0)
+        --own.n[kindOf(leaving)];
     for (int k : kAllKinds)
         if (need[k] > own.n[k] + m_wall.allLeft(k))
             return false;
@@ -186,6 +188,12 @@ void MahjongTable::becomeTarget(TableState& s, int player, int skipPosition, int
         if (t >= 0)
             result.push_back(t);
     }
+    // Should the wall fall short, the hand keeps tiles of its own rather
+    // than shrink.
+    while (static_cast<int>(result.size()) < wanted && !own.empty()) {
+        result.push_back(own.back());
+        own.pop_back();
+    }
     for (int32_t t : own)
         m_wall.putBack(t, m_random);
     std::sort(result.begin(), result.end());
@@ -207,7 +215,7 @@ int32_t MahjongTable::takeTarget(TableState& s, int player)
         fail(TableFault::BadPlayer, player);
         return 0;
     }
-    if (!targetAvailable(s, player))
+    if (!targetAvailable(s, player, -1))
         return 0;
     // The player keeps as many tiles as it holds: between turns the target
     // less its last position, the awaited tile.
@@ -243,9 +251,17 @@ int32_t MahjongTable::targetDiscard(TableState& s, int player, int32_t tile)
         fail(TableFault::BadPlayer, player);
         return 0;
     }
-    if (!targetAvailable(s, player))
-        return 0;
     PlayerState& p = s.computers[player];
+    // The tile to discard must be one of the player's own.
+    bool held = false;
+    for (int i = p.hand.concealedStart(); i < kHandSize; ++i)
+        held = held || (isTileCode(tile) && p.hand.tiles[i] == tile);
+    if (!held) {
+        fail(TableFault::BadArgument, player);
+        return 0;
+    }
+    if (!targetAvailable(s, player, tile))
+        return 0;
     const ComputerPlan& plan = s.plans[player];
     const int start = p.hand.concealedStart();
     int e = kDrawPosition;

@@ -104,7 +104,9 @@ private:
     // hand behind its called sets; the other concealed tiles follow sorted.
     void placeCalledSet(TableState& s, int player, const int32_t tiles[3], int32_t meld, int calledIndex);
     void setDiscarderFlag(TableState& s, int player, int group);
-    bool targetAvailable(const TableState& s, int player) const;
+    // Whether every concealed target kind can still be had from the wall
+    // and the player's own tiles (less the one it is about to discard).
+    bool targetAvailable(const TableState& s, int player, int32_t leaving) const;
     void becomeTarget(TableState& s, int player, int skipPosition, int32_t keep);
     int computerCall(TableState& s, int player, int targetStart, int32_t meld);
     int32_t drawIndicator(TableState& s);
