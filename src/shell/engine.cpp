@@ -9,6 +9,7 @@
 #include "graphics/page_calls.h"
 #include "graphics/picture_calls.h"
 #include "platform/memory_info.h"
+#include "shell/console_voice_link.h"
 #include "shell/data_groups.h"
 #include "sound/channel_calls.h"
 #include "sound/restart_sound_calls.h"
@@ -61,6 +62,14 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     };
     m_text = std::make_unique<text::TextSystem>(textServices);
     text::registerTextCalls(m_runtime->syscalls(), *m_runtime, *m_text);
+
+    // Voices named in message text sound through the voice channel; the
+    // voice call that goes through the back log comes back the same way.
+    m_text->setVoicePlayer([this](int loops, std::string_view name, bool fromLog) {
+        m_channels->playVoiceCommand(loops, name, fromLog ? sound::VoiceOrigin::BackLog : sound::VoiceOrigin::Script);
+    });
+    m_voiceLink = std::make_unique<ConsoleVoiceLink>(*m_runtime, *m_text);
+    m_channels->setConsole(m_voiceLink.get());
 }
 
 Engine::~Engine()
@@ -68,6 +77,8 @@ Engine::~Engine()
     // Sound first: the stream thread reads files through the lookup.
     m_sound->shutdown();
     // The glyph cache is saved while the files and settings are still there.
+    m_channels->setConsole(nullptr);
+    m_voiceLink.reset();
     m_text.reset();
     m_runtime->releaseAll();
 }

@@ -77,6 +77,7 @@ private:
     std::unique_ptr<sound::ScriptChannelHost> m_channelHost;
     std::unique_ptr<sound::SoundChannels> m_channels;
     std::unique_ptr<text::TextSystem> m_text;
+    std::unique_ptr<sound::VoiceCommandConsole> m_voiceLink;
 };
 
 } // namespace quoril::shell

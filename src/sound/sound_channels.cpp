@@ -165,23 +165,15 @@ void SoundChannels::voiceFromCall(std::string_view name, int32_t loops)
 void SoundChannels::voiceAsBackLog(std::string_view name, int32_t loops)
 {
     m_voice.lastName = std::string(name);
-    std::string command = base::formatMessage("v%01d%s", {int64_t {loops}, name});
     if (m_console)
-        m_console->issueFromBackLog(command);
+        m_console->issueFromBackLog(base::formatMessage("v%01d%s", {int64_t {loops}, name}));
     else
-        playVoiceCommand(command, VoiceOrigin::BackLog);
+        playVoiceCommand(loops, name, VoiceOrigin::BackLog);
 }
 
-void SoundChannels::playVoiceCommand(std::string_view command, VoiceOrigin origin)
+void SoundChannels::playVoiceCommand(int32_t loops, std::string_view name, VoiceOrigin origin)
 {
-    if (!command.empty() && (command[0] == 'v' || command[0] == 'V'))
-        command.remove_prefix(1);
-    int32_t loops = 0;
-    if (!command.empty() && command[0] >= '0' && command[0] <= '9') {
-        loops = command[0] - '0';
-        command.remove_prefix(1);
-    }
-    playVoice(command, loops, origin);
+    playVoice(name, loops, origin);
     m_voice.male = false;
     m_voice.skip = m_host.settings().voiceSkipDefault != 0;
     m_voiceSkipRead = true;

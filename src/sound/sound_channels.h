@@ -74,7 +74,7 @@ public:
     void setMaleVoiceOnce() { m_voice.male = true; }
     void setSkipVoiceOnce() { m_voice.skip = true; }
     // VoicePlayer: the console's voice commands.
-    void playVoiceCommand(std::string_view command, VoiceOrigin origin) override;
+    void playVoiceCommand(int32_t loops, std::string_view name, VoiceOrigin origin) override;
 
     // Effect channels 0..3 ("sound" ... "sound4").
     void startSound(int ch, std::string_view name, std::string_view name2, int32_t loops);

@@ -1,8 +1,10 @@
 // The meeting point of the text console and the voice channel: the console
-// hands over voice commands ("v" + loop digit + file name); the voice
-// channel hands back the commands it issues as if from the back log.
+// hands over its voice commands ("v" + loop digit + file name, already
+// split); the voice channel hands back the commands it issues as if from
+// the back log.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace quoril::sound {
@@ -22,10 +24,10 @@ enum class VoiceOrigin {
 class VoicePlayer {
 public:
     virtual ~VoicePlayer() = default;
-    // Plays the console command `command`, which begins with "v" ("v%01d%s":
-    // the digit is the loop value, the rest the file name), then resets the
-    // one-shot male flag to 0 and the skip flag to "VOICESKIPDEF".
-    virtual void playVoiceCommand(std::string_view command, VoiceOrigin origin) = 0;
+    // Plays the voice of a console command ("v%01d%s": `loops`, `name`),
+    // then resets the one-shot male flag to 0 and the skip flag to
+    // "VOICESKIPDEF".
+    virtual void playVoiceCommand(int32_t loops, std::string_view name, VoiceOrigin origin) = 0;
 };
 
 // Implemented by the text console; the voice channel calls it for 0x32D0236C.

@@ -6,6 +6,7 @@
 #include "data/data_calls.h"
 #include "platform/headless/headless_platform.h"
 #include "quoril-asm/script_assembly.h"
+#include "quoril-tone/tone_files.h"
 #include "shell/data_groups.h"
 #include "shell/engine.h"
 
@@ -231,3 +232,47 @@ TEST_F(GameFolder, TheFirstReportOfStartUpReachesTheBoxAndTheCancelHook)
     EXPECT_TRUE(shown);
     EXPECT_EQ(cancelled, 1);
 }
+
+namespace {
+
+// Voices named in message text and by the back-log voice call reach the
+// voice channel through the engine's wiring.
+TEST_F(GameFolder, VoiceCommandsOfTheConsoleSoundThroughTheVoiceChannel)
+{
+    tools::ToneSpec tone;
+    tone.seconds = 2;
+    auto samples = tools::sineTone(tone);
+    writeBytes("a001.wav", tools::pcmWav(samples, 2, 44100));
+    writeBytes("a002.wav", tools::pcmWav(samples, 2, 44100));
+    writeBytes("start.qro", object(R"(
+.entry main
+.function $main@GLOBAL
+main:
+    msgctl "v0a001"
+    sys 0xF1097A07 0
+    put.i @fromText@GLOBAL
+    push.s "a002"
+    sys.drop 0x32D0236C 1
+    sys 0xF1097A07 0
+    put.i @fromLog@GLOBAL
+    sys 0xDEAF7041 0
+    put.s @last@GLOBAL
+    ret
+)"));
+    auto h = host();
+    shell::Engine engine(h->platform());
+    engine.prepareGameData();
+    runtime::ScriptRuntime& rt = engine.runtime();
+    runtime::ScriptObject* object = rt.objects().GetScriptObject("start");
+    ASSERT_NE(object, nullptr);
+    rt.createMainThread();
+    rt.runFunction({object->code.get() + object->entry, object});
+    auto global = [&](const char* name) { return rt.FindVariable(base::nameHash(name), runtime::kClassGlobal, nullptr); };
+    ASSERT_NE(global("@fromText@GLOBAL"), nullptr);
+    EXPECT_EQ(global("@fromText@GLOBAL")->i, 1);
+    EXPECT_EQ(global("@fromLog@GLOBAL")->i, 1);
+    EXPECT_EQ(global("@last@GLOBAL")->text(), "a002");
+    EXPECT_EQ(engine.sound().streamCount(), 2u) << "the second voice stopped the first, which the thread removes";
+}
+
+} // namespace

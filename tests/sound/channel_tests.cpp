@@ -111,14 +111,14 @@ TEST_F(Channels, VoiceRulesOfOriginGenderAndSkipping)
             m_ch.setMaleVoiceOnce();
         if (c.skipFlag)
             m_ch.setSkipVoiceOnce();
-        m_ch.playVoiceCommand("v" + std::to_string(c.loops) + "v1", c.origin);
+        m_ch.playVoiceCommand(c.loops, "v1", c.origin);
         EXPECT_EQ(m_ch.voiceStatus() != 0, c.sounds);
     }
     m_host.skipping = false;
     // The flags are one-shot: the next command sounds again.
     m_ch.setSkipVoiceOnce();
-    m_ch.playVoiceCommand("v0v1", sound::VoiceOrigin::Script);
-    m_ch.playVoiceCommand("v0v2", sound::VoiceOrigin::Script);
+    m_ch.playVoiceCommand(0, "v1", sound::VoiceOrigin::Script);
+    m_ch.playVoiceCommand(0, "v2", sound::VoiceOrigin::Script);
     EXPECT_EQ(m_ch.voiceStatus(), 1);
     // "##nw##" leaves the voice alone.
     m_ch.voiceFromCall("##NW##", 0);
