@@ -5,7 +5,11 @@
 #include "base/cp932.h"
 #include "sound/volume_scale.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 using namespace quoril;
 using quoril::testing::SoundHarness;
@@ -240,6 +244,88 @@ TEST(SoundDeviceFailure, WithoutACardTheGameRunsSilently)
     device.StopAllStreams();
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(base::cp932ToUtf8(log.lines[0]), "DirectSoundのイニシャライズに失敗しました");
+    EXPECT_TRUE(log.boxes.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A device that pulls on a thread of its own in real time, as a card does.
+class RealTimeSink final : public platform::AudioSink {
+public:
+    ~RealTimeSink() override { close(); }
+    bool open(platform::AudioSource& source, uint32_t) override
+    {
+        m_run = true;
+        m_thread = std::thread([this, &source] {
+            std::vector<int16_t> block(441 * 2);
+            while (m_run) {
+                source.renderAudio(block.data(), 441);
+                {
+                    std::lock_guard lock(m_lock);
+                    m_captured.insert(m_captured.end(), block.begin(), block.end());
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        return true;
+    }
+    void close() override
+    {
+        m_run = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool pullsOnItsOwn() const override { return true; }
+    std::vector<int16_t> captured()
+    {
+        std::lock_guard lock(m_lock);
+        return m_captured;
+    }
+
+private:
+    std::atomic<bool> m_run {false};
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<int16_t> m_captured;
+};
+
+TEST(SoundThread, StreamsPlayAndStopOnTheirOwnThread)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("quoril-sound-thread-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto samples = tools::sineTone(tone(1000, 0.5));
+    {
+        std::ofstream out(dir / "t.wav", std::ios::binary);
+        auto wav = tools::pcmWav(samples, 2, 44100);
+        out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    }
+    platform::PosixFileSystem fs;
+    platform::HeadlessClock clock(platform::HeadlessClock::Mode::Real);
+    RealTimeSink sink;
+    quoril::testing::RecordingSoundLog log;
+    data::FolderFiles files(fs, dir.string());
+    {
+        sound::SoundDevice device({files, fs, clock, sink, log});
+        int32_t once = device.StartStream("t.wav", "", 1000, 0);
+        int32_t looping = device.StartStream("t.wav", "", 1000, 1);
+        ASSERT_GT(once, 0);
+        // Bounded so that a broken thread fails instead of hanging.
+        for (int i = 0; i < 1000 && device.StreamStatus(once) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(device.StreamStatus(once), 0);
+        EXPECT_NE(device.StreamStatus(looping), 0);
+        device.StopAllStreams();
+        EXPECT_EQ(device.streamCount(), 0u);
+    }
+    std::filesystem::remove_all(dir);
+    auto out = sink.captured();
+    size_t loud = 0;
+    for (size_t i = 0; i < out.size(); i += 2)
+        loud += std::abs(out[i]) > 8000;
+    // Two tones of 0.5 s at least, the looping one longer: audio reached the device.
+    EXPECT_GT(loud, 20000u);
     EXPECT_TRUE(log.boxes.empty());
 }
 
