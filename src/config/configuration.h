@@ -1,12 +1,14 @@
 // The configuration subsystem: game settings, the user's store and settings, start and exit steps.
 #pragma once
 
+#include "base/service_slot.h"
 #include "base/settings_access.h"
 #include "config/game_settings.h"
 #include "config/run_settings.h"
 #include "config/scramble_key.h"
 #include "config/user_settings.h"
 #include "config/user_store.h"
+#include "config/volume_listener.h"
 #include "base/game_files.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
@@ -39,6 +41,8 @@ public:
     UserStore& store();
     UserSettings& user();
     RunSettings& run();
+    // Told after a script call set a volume.
+    base::ServiceSlot<VolumeListener>& volumeListener() { return m_volumeListener; }
 
     // The game's scramble key (SCRAMBLE_KEY), read through the data files.
     ScrambleKey scrambleKey(base::GameFiles& files) { return loadScrambleKey(m_game, files); }
@@ -55,6 +59,8 @@ public:
 
 private:
     void openStore();
+
+    base::ServiceSlot<VolumeListener> m_volumeListener;
 
     platform::FileSystem& m_files;
     platform::Environment& m_environment;

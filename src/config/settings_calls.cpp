@@ -45,6 +45,14 @@ public:
         c.returnInt(0);
     }
 
+    template <void (UserSettings::*Set)(int)>
+    void setVolume(CallContext& c)
+    {
+        (m_config.user().*Set)(c.argInt(1));
+        m_config.volumeListener()->volumesChanged();
+        c.returnInt(0);
+    }
+
 private:
     Configuration& m_config;
 };
@@ -67,11 +75,10 @@ void registerSettingsCalls(runtime::SyscallTable& table, runtime::ScriptRuntime&
     binder.bind<&S::set<&U::setEffectSpeed>>(runtime::sys::set_effect_speed, calls);
     binder.bind<&S::set<&U::setMojiSpeed>>(runtime::sys::set_moji_speed, calls);
     binder.bind<&S::set<&U::setAutoSpeed>>(runtime::sys::set_auto_speed, calls);
-    // Applying a volume to the playing sound is the sound channels' work;
-    // they read the held value.
-    binder.bind<&S::set<&U::setMusicVolume>>(runtime::sys::set_music_volume, calls);
-    binder.bind<&S::set<&U::setVoiceVolume>>(runtime::sys::set_voice_volume, calls);
-    binder.bind<&S::set<&U::setSoundVolume>>(runtime::sys::set_sound_volume, calls);
+    // The volumes are also applied to what plays (the sound channels listen).
+    binder.bind<&S::setVolume<&U::setMusicVolume>>(runtime::sys::set_music_volume, calls);
+    binder.bind<&S::setVolume<&U::setVoiceVolume>>(runtime::sys::set_voice_volume, calls);
+    binder.bind<&S::setVolume<&U::setSoundVolume>>(runtime::sys::set_sound_volume, calls);
     binder.bind<&S::get<&U::talkMale>>(runtime::sys::talk_male, calls);
     binder.bind<&S::get<&U::talkFemale>>(runtime::sys::talk_female, calls);
     binder.bind<&S::get<&U::voiceContinue>>(runtime::sys::voice_continue, calls);

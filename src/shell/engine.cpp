@@ -44,6 +44,8 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     m_channelHost = std::make_unique<sound::ScriptChannelHost>(*m_runtime);
     m_channels = std::make_unique<sound::SoundChannels>(*m_sound, *m_channelHost);
     sound::registerChannelCalls(m_runtime->syscalls(), *m_runtime, *m_channels);
+    m_volumeLink.channels = m_channels.get();
+    m_config.volumeListener().set(&m_volumeLink);
     runtime::ScriptRuntime& rt = *m_runtime;
     text::TextServices textServices {
         m_graphics,
@@ -75,6 +77,7 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
 Engine::~Engine()
 {
     // Sound first: the stream thread reads files through the lookup.
+    m_config.volumeListener().set(nullptr);
     m_sound->shutdown();
     // The glyph cache is saved while the files and settings are still there.
     m_channels->setConsole(nullptr);

@@ -78,6 +78,11 @@ private:
     std::unique_ptr<sound::SoundChannels> m_channels;
     std::unique_ptr<text::TextSystem> m_text;
     std::unique_ptr<sound::VoiceCommandConsole> m_voiceLink;
+    // Volume calls reach what plays.
+    struct VolumeLink final : config::VolumeListener {
+        sound::SoundChannels* channels = nullptr;
+        void volumesChanged() override { channels->applyMasterVolumes(); }
+    } m_volumeLink;
 };
 
 } // namespace quoril::shell

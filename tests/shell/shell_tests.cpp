@@ -5,6 +5,7 @@
 #include "data/archive_writer.h"
 #include "data/data_calls.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/null_audio_sink.h"
 #include "quoril-asm/script_assembly.h"
 #include "quoril-tone/tone_files.h"
 #include "shell/data_groups.h"
@@ -273,6 +274,63 @@ main:
     EXPECT_EQ(global("@fromLog@GLOBAL")->i, 1);
     EXPECT_EQ(global("@last@GLOBAL")->text(), "a002");
     EXPECT_EQ(engine.sound().streamCount(), 2u) << "the second voice stopped the first, which the thread removes";
+}
+
+} // namespace
+
+namespace {
+
+// A volume set by the script reaches the music that plays.
+TEST_F(GameFolder, VolumeCallsReachWhatPlays)
+{
+    tools::ToneSpec tone;
+    tone.seconds = 1;
+    auto samples = tools::sineTone(tone);
+    writeBytes("bgm.wav", tools::pcmWav(samples, 2, 44100));
+    writeBytes("start.qro", object(R"(
+.entry main
+.function $main@GLOBAL
+main:
+    push.i 1000
+    sys.drop 0x0C7A0E97 1
+    push.s "bgm"
+    sys.drop 0x4980F82C 1
+    ret
+.function $quiet@GLOBAL
+    push.i 0
+    sys.drop 0x0C7A0E97 1
+    ret
+)"));
+    auto h = host();
+    platform::NullAudioSink sink;
+    sink.setCapture(true);
+    shell::Engine engine(h->platform(), &sink);
+    engine.prepareGameData();
+    runtime::ScriptRuntime& rt = engine.runtime();
+    runtime::ScriptObject* object = rt.objects().GetScriptObject("start");
+    ASSERT_NE(object, nullptr);
+    rt.createMainThread();
+    rt.runFunction({object->code.get() + object->entry, object});
+    auto play = [&](int ms) {
+        for (int i = 0; i < ms; i += 10) {
+            h->clock().advance(10);
+            engine.sound().pump();
+        }
+    };
+    auto peak = [&](size_t from) {
+        int p = 0;
+        for (size_t i = from; i < sink.captured().size(); ++i)
+            p = std::max(p, std::abs(int {sink.captured()[i]}));
+        return p;
+    };
+    play(400);
+    EXPECT_GT(peak(0), 15000);
+    rt.createMainThread();
+    rt.runFunction(rt.objects().FindFunction(base::nameHash("$quiet@GLOBAL"), object));
+    play(200);
+    size_t from = sink.captured().size();
+    play(200);
+    EXPECT_EQ(peak(from), 0);
 }
 
 } // namespace
