@@ -346,12 +346,11 @@ void SoundDevice::runPass(uint32_t now, bool pause)
 
 bool SoundDevice::processStream(SoundStream& s, uint32_t now)
 {
-    if (!s.buffer) {
-        if (!s.active)
-            return false;
-        if (!startPlaying(s, now))
-            return false;
-    }
+    // A stopped stream goes at once: nothing more is read for it.
+    if (!s.active)
+        return false;
+    if (!s.buffer && !startPlaying(s, now))
+        return false;
     {
         std::lock_guard device(m_mixer.deviceLock());
         if (s.pauseState == 1) {
