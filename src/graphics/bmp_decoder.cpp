@@ -2,6 +2,7 @@
 #include "graphics/bmp_decoder.h"
 
 #include "base/byte_reader.h"
+#include "base/parse_result.h"
 #include "graphics/own_picture_format.h"
 
 #include <cstring>
@@ -28,23 +29,17 @@ struct BmpLayout {
     size_t rowBytes = 0;
 };
 
-bool fail(DecodedPicture& out, size_t offset, const char* what)
+base::ParseResult<BmpLayout> readLayout(std::span<const uint8_t> file)
 {
-    out.code = 7;
-    out.error = "offset " + std::to_string(offset) + ": " + what;
-    return false;
-}
-
-bool readLayout(std::span<const uint8_t> file, BmpLayout& l, DecodedPicture& out)
-{
+    BmpLayout l;
     base::ByteReader r(file);
     if (r.readUint16LE() != 0x4D42)
-        return fail(out, 0, "not a BMP file");
+        return base::parseProblem(0, "not a BMP file");
     r.skip(8);
     uint32_t pixelStart = r.readUint32LE();
     uint32_t headerSize = r.readUint32LE();
     if (r.failed())
-        return fail(out, 0, "file header cut short");
+        return base::parseProblem(0, "file header cut short");
     int64_t width = 0, height = 0;
     uint32_t compression = kRgb;
     uint32_t coloursUsed = 0;
@@ -67,34 +62,34 @@ bool readLayout(std::span<const uint8_t> file, BmpLayout& l, DecodedPicture& out
         if (compression == kBitFields && headerSize == kInfoHeaderSize)
             masks = 12;
     } else {
-        return fail(out, kFileHeaderSize, "unknown bitmap header size");
+        return base::parseProblem(kFileHeaderSize, "unknown bitmap header size");
     }
     if (r.failed())
-        return fail(out, kFileHeaderSize, "bitmap header cut short");
+        return base::parseProblem(kFileHeaderSize, "bitmap header cut short");
     if (l.bits != 8 && l.bits != 24 && l.bits != 32)
-        return fail(out, kFileHeaderSize + 14, "only 8, 24 and 32 bits per pixel are read");
+        return base::parseProblem(kFileHeaderSize + 14, "only 8, 24 and 32 bits per pixel are read");
     // Bit fields are accepted for 32-bit files in the usual byte order only.
     if (compression != kRgb && !(compression == kBitFields && l.bits == 32))
-        return fail(out, kFileHeaderSize + 16, "compressed BMP files are not read");
+        return base::parseProblem(kFileHeaderSize + 16, "compressed BMP files are not read");
     if (compression == kBitFields) {
         size_t at = kFileHeaderSize + (headerSize == kInfoHeaderSize ? headerSize : kInfoHeaderSize);
         base::ByteReader m = base::ByteReader(file).sub(at, 12);
         uint32_t red = m.readUint32LE(), green = m.readUint32LE(), blue = m.readUint32LE();
         if (m.failed() || red != 0x00FF0000 || green != 0x0000FF00 || blue != 0x000000FF)
-            return fail(out, at, "bit fields other than blue, green, red bytes are not read");
+            return base::parseProblem(at, "bit fields other than blue, green, red bytes are not read");
     }
     l.topDown = height < 0;
     if (height < 0)
         height = -height;
     if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
         width * height > kMaxPicturePixels)
-        return fail(out, kFileHeaderSize + 4, "picture size out of range");
+        return base::parseProblem(kFileHeaderSize + 4, "picture size out of range");
     l.width = static_cast<int32_t>(width);
     l.height = static_cast<int32_t>(height);
     if (l.bits == 8) {
         l.tableEntries = coloursUsed ? coloursUsed : 256;
         if (l.tableEntries > 256)
-            return fail(out, kFileHeaderSize + 32, "more than 256 colours in the table");
+            return base::parseProblem(kFileHeaderSize + 32, "more than 256 colours in the table");
     }
     l.tableOffset = kFileHeaderSize + headerSize + masks;
     // The pixels follow the header and its table; a file that says they
@@ -103,29 +98,32 @@ bool readLayout(std::span<const uint8_t> file, BmpLayout& l, DecodedPicture& out
     l.pixelOffset = pixelStart > after && pixelStart < file.size() ? pixelStart : after;
     l.rowBytes = (static_cast<size_t>(l.width) * (l.bits / 8) + 3) / 4 * 4;
     if (l.pixelOffset > file.size() || (file.size() - l.pixelOffset) / l.rowBytes < static_cast<size_t>(l.height))
-        return fail(out, l.pixelOffset, "pixel rows cut short");
-    return true;
+        return base::parseProblem(l.pixelOffset, "pixel rows cut short");
+    return l;
 }
 
 } // namespace
 
 bool readBmpSize(std::span<const uint8_t> file, int32_t& width, int32_t& height)
 {
-    BmpLayout l;
-    DecodedPicture ignored;
-    if (!readLayout(file, l, ignored))
+    base::ParseResult<BmpLayout> l = readLayout(file);
+    if (!l)
         return false;
-    width = l.width;
-    height = l.height;
+    width = l->width;
+    height = l->height;
     return true;
 }
 
 DecodedPicture decodeBmp(std::span<const uint8_t> file, PageList& pages)
 {
     DecodedPicture out;
-    BmpLayout l;
-    if (!readLayout(file, l, out))
+    base::ParseResult<BmpLayout> layout = readLayout(file);
+    if (!layout) {
+        out.code = 7;
+        out.error = layout.problem().text();
         return out;
+    }
+    const BmpLayout& l = layout.value();
     const uint8_t* base = file.data();
     auto fileRow = [&](int32_t y) {
         int32_t stored = l.topDown ? y : l.height - 1 - y;

@@ -19,32 +19,26 @@ namespace quoril::graphics {
 
 namespace {
 
-bool failAt(std::string& error, size_t offset, const char* what)
-{
-    error = "offset " + std::to_string(offset) + ": " + what;
-    return false;
-}
-
 template <int P>
-bool decodeStream(std::span<const uint8_t> data, uint8_t* out, int32_t width, size_t pixels, std::string& error)
+base::ParseResult<size_t> decodeStream(std::span<const uint8_t> data, uint8_t* out, int32_t width, size_t pixels)
 {
     const size_t size = data.size();
     const uint8_t* in = data.data();
     if (size < P)
-        return failAt(error, 0, "data ends before the first pixel");
+        return base::parseProblem(0, "data ends before the first pixel");
     std::memcpy(out, in, P);
     size_t p = 1;
     size_t q = P;
     while (p < pixels) {
         if (q >= size)
-            return failAt(error, q, "data ends before the picture is complete");
+            return base::parseProblem(q, "data ends before the picture is complete");
         const size_t at = q;
         const uint8_t c = in[q++];
         size_t n;
         if (c < 0x80) {
             if (c == 0x7F) {
                 if (size - q < 2)
-                    return failAt(error, at, "run length cut short");
+                    return base::parseProblem(at, "run length cut short");
                 n = size_t(in[q] | in[q + 1] << 8) + 128;
                 q += 2;
             } else {
@@ -52,7 +46,7 @@ bool decodeStream(std::span<const uint8_t> data, uint8_t* out, int32_t width, si
             }
             n = std::min(n, pixels - p);
             if ((size - q) / P < n)
-                return failAt(error, at, "literal run past the end of the data");
+                return base::parseProblem(at, "literal run past the end of the data");
             std::memcpy(out + p * P, in + q, n * P);
             p += n;
             q += n * P;
@@ -71,15 +65,15 @@ bool decodeStream(std::span<const uint8_t> data, uint8_t* out, int32_t width, si
         }
         if (longForm) {
             if (size - q < 2)
-                return failAt(error, at, "copy length cut short");
+                return base::parseProblem(at, "copy length cut short");
             n = size_t(in[q] | in[q + 1] << 8) + (P == 1 ? 10 : 4);
             q += 2;
         }
         int64_t back = from.back(width);
         if (back <= 0)
-            return failAt(error, at, "copy from the pixel being written or after it");
+            return base::parseProblem(at, "copy from the pixel being written or after it");
         if (static_cast<size_t>(back) > p)
-            return failAt(error, at, "copy from before the first pixel");
+            return base::parseProblem(at, "copy from before the first pixel");
         n = std::min(n, pixels - p);
         // Copying in chunks of the distance gives the element-by-element
         // result: each chunk reads only bytes already written.
@@ -94,7 +88,7 @@ bool decodeStream(std::span<const uint8_t> data, uint8_t* out, int32_t width, si
         }
         p += n;
     }
-    return true;
+    return q;
 }
 
 // Moves packed rows apart to the page stride, last row first.
@@ -108,20 +102,23 @@ void spreadRows(Page& page, size_t rowBytes)
 
 } // namespace
 
-bool decodeOwnPixels(std::span<const uint8_t> data, uint8_t* out, int32_t width, int32_t height, int pixelBytes,
-    std::string& error)
+base::ParseResult<size_t> decodeOwnPixels(
+    std::span<const uint8_t> data, uint8_t* out, int32_t width, int32_t height, int pixelBytes)
 {
     size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    return pixelBytes == 1 ? decodeStream<1>(data, out, width, pixels, error)
-                           : decodeStream<3>(data, out, width, pixels, error);
+    return pixelBytes == 1 ? decodeStream<1>(data, out, width, pixels) : decodeStream<3>(data, out, width, pixels);
 }
 
 OwnDecodeResult decodeOwnPicture(std::span<const uint8_t> file, OwnKind kind, PageList& pages, const PictureKey& key)
 {
     OwnDecodeResult result;
-    OwnHeader& h = result.header;
-    if (!parseOwnHeader(file, h, result.error))
+    base::ParseResult<OwnHeader> parsed = parseOwnHeader(file);
+    if (!parsed) {
+        result.error = parsed.problem().text();
         return result;
+    }
+    result.header = std::move(parsed).value();
+    const OwnHeader& h = result.header;
     if ((kind == OwnKind::Indexed && h.trueColour()) || (kind == OwnKind::TrueColour && !h.trueColour())) {
         result.error = h.trueColour() ? "offset 0: a true-colour picture where an 8-bit one is expected"
                                       : "offset 0: an 8-bit picture where a true-colour one is expected";
@@ -146,10 +143,11 @@ OwnDecodeResult decodeOwnPicture(std::span<const uint8_t> file, OwnKind kind, Pa
 
     const int pixelBytes = h.trueColour() ? 3 : 1;
     Page* page = pages.createUncleared(h.width, h.height, !h.trueColour());
-    std::string error;
-    if (!decodeOwnPixels(data, page->bits, h.width, h.height, pixelBytes, error)) {
+    base::ParseResult<size_t> decoded = decodeOwnPixels(data, page->bits, h.width, h.height, pixelBytes);
+    if (!decoded) {
         pages.release(page, true);
-        result.error = "data " + error;
+        // Offsets in the file, so the message points at the damaged byte.
+        result.error = base::parseProblem(h.dataOffset + decoded.problem().offset, decoded.problem().what).text();
         return result;
     }
     spreadRows(*page, static_cast<size_t>(h.width) * pixelBytes);

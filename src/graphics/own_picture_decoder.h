@@ -17,6 +17,7 @@ struct OwnDecodeResult {
     OwnHeader header;
     // The base picture's name for a difference picture, else empty.
     std::string baseName;
+    // Why there is no page: "offset N: what" (offsets within the file).
     std::string error;
     // A scrambled picture whose check mark did not match: `page` is black.
     bool wrongKey = false;
@@ -32,10 +33,11 @@ enum class OwnKind { Any, Indexed, TrueColour };
 // there.
 OwnDecodeResult decodeOwnPicture(std::span<const uint8_t> file, OwnKind kind, PageList& pages, const PictureKey& key);
 
-// The LZ commands alone, into `pixels` packed pixels of `pixelBytes` (1 or 3)
-// bytes at `out`. False with `error` for damaged data.
-bool decodeOwnPixels(std::span<const uint8_t> data, uint8_t* out, int32_t width, int32_t height, int pixelBytes,
-    std::string& error);
+// The LZ commands alone, into width x height packed pixels of `pixelBytes`
+// (1 or 3) bytes at `out`; the number of data bytes used, or what is wrong
+// with damaged data and where (offsets within the data).
+base::ParseResult<size_t> decodeOwnPixels(
+    std::span<const uint8_t> data, uint8_t* out, int32_t width, int32_t height, int pixelBytes);
 
 } // namespace quoril::graphics
 

@@ -15,12 +15,6 @@ bool startsWith(std::span<const uint8_t> bytes, const std::array<uint8_t, 8>& si
     return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
-bool failAt(std::string& error, size_t offset, const char* what)
-{
-    error = "offset " + std::to_string(offset) + ": " + what;
-    return false;
-}
-
 } // namespace
 
 bool ownFormatOf(std::span<const uint8_t> bytes, OwnFormat& format)
@@ -45,45 +39,46 @@ bool ownFormatOf(std::span<const uint8_t> bytes, OwnFormat& format)
     return false;
 }
 
-bool parseOwnHeader(std::span<const uint8_t> bytes, OwnHeader& out, std::string& error)
+base::ParseResult<OwnHeader> parseOwnHeader(std::span<const uint8_t> bytes)
 {
+    OwnHeader out;
     if (!ownFormatOf(bytes, out.format))
-        return failAt(error, 0, "not a picture of the engine's own formats");
+        return base::parseProblem(0, "not a picture of the engine's own formats");
     base::ByteReader r(bytes);
     r.skip(kSignatureSize);
     out.width = r.readInt32LE();
     out.height = r.readInt32LE();
     out.dataSize = r.readInt32LE();
     if (r.failed())
-        return failAt(error, r.size(), "header cut short");
+        return base::parseProblem(r.size(), "header cut short");
     if (out.width < 1 || out.height < 1 || out.width > kMaxPictureSide || out.height > kMaxPictureSide ||
         int64_t(out.width) * out.height > kMaxPicturePixels)
-        return failAt(error, 8, "picture size out of range");
+        return base::parseProblem(8, "picture size out of range");
     // The first pixel is a literal, so even a 1x1 picture needs its bytes.
     size_t pixelBytes = out.trueColour() ? 3 : 1;
     if (out.dataSize < 0 || static_cast<size_t>(out.dataSize) < pixelBytes)
-        return failAt(error, 16, "data size out of range");
+        return base::parseProblem(16, "data size out of range");
     out.baseName.clear();
     if (out.format == OwnFormat::Indexed) {
         auto palette = r.take(out.palette.size());
         if (r.failed())
-            return failAt(error, r.size(), "palette cut short");
+            return base::parseProblem(r.size(), "palette cut short");
         std::memcpy(out.palette.data(), palette.data(), palette.size());
     } else if (out.format == OwnFormat::Difference || out.format == OwnFormat::ScrambledDifference) {
         size_t lengthAt = r.offset();
         uint16_t length = r.readUint16LE();
         auto name = r.take(length);
         if (r.failed())
-            return failAt(error, lengthAt, "base name cut short");
+            return base::parseProblem(lengthAt, "base name cut short");
         if (length > kMaxBaseNameBytes)
-            return failAt(error, lengthAt, "base name too long");
+            return base::parseProblem(lengthAt, "base name too long");
         auto zero = std::find(name.begin(), name.end(), uint8_t(0));
         out.baseName.assign(name.begin(), zero);
     }
     out.dataOffset = r.offset();
     if (static_cast<size_t>(out.dataSize) > r.remaining())
-        return failAt(error, out.dataOffset, "data cut short");
-    return true;
+        return base::parseProblem(out.dataOffset, "data cut short");
+    return out;
 }
 
 } // namespace quoril::graphics

@@ -9,6 +9,8 @@
 // pixel; commands follow (see own_picture_decoder.cpp).
 #pragma once
 
+#include "base/parse_result.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -62,9 +64,8 @@ struct OwnHeader {
 bool ownFormatOf(std::span<const uint8_t> bytes, OwnFormat& format);
 
 // Reads and checks the header (signature, sizes within limits, the base
-// name, the data within the bytes). On failure says what is wrong and at
-// which offset ("offset N: ...").
-bool parseOwnHeader(std::span<const uint8_t> bytes, OwnHeader& out, std::string& error);
+// name, the data within the bytes), or says what is wrong and where.
+base::ParseResult<OwnHeader> parseOwnHeader(std::span<const uint8_t> bytes);
 
 // A neighbour of the pixel being written, and how far back it lies in the
 // packed picture: -dy * width - dx pixels.

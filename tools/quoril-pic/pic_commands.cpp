@@ -160,9 +160,8 @@ graphics::Page* loadPicture(Context& c, const std::string& path, graphics::PageL
     // The engine shows a scrambled picture read with the wrong key as black;
     // a converter says so instead.
     if (auto bytes = readWhole(c.files, path)) {
-        graphics::OwnHeader header;
-        std::string ignored;
-        if (graphics::parseOwnHeader(*bytes, header, ignored) && header.scrambled()) {
+        base::ParseResult<graphics::OwnHeader> header = graphics::parseOwnHeader(*bytes);
+        if (header && header->scrambled()) {
             graphics::PageList scratch;
             if (graphics::decodeOwnPicture(*bytes, graphics::OwnKind::TrueColour, scratch, key).wrongKey) {
                 error = "scrambled with another key (give it with --scramble KEY, and --key FILE for a game's key file)";
@@ -274,16 +273,15 @@ int info(Context& c, std::span<const std::string> args)
     std::string baseName;
     graphics::OwnFormat own;
     if (graphics::ownFormatOf(*bytes, own)) {
-        graphics::OwnHeader header;
-        std::string error;
-        if (!graphics::parseOwnHeader(*bytes, header, error))
-            return c.fail(args[0] + ": damaged picture: " + error);
+        base::ParseResult<graphics::OwnHeader> header = graphics::parseOwnHeader(*bytes);
+        if (!header)
+            return c.fail(args[0] + ": damaged picture: " + header.problem().text());
         static const char* const kNames[] = {"rc8", "rct", "rct scrambled", "rct difference",
             "rct scrambled difference"};
         format = kNames[static_cast<int>(own)];
-        w = header.width;
-        h = header.height;
-        baseName = base::cp932ToUtf8(header.baseName);
+        w = header->width;
+        h = header->height;
+        baseName = base::cp932ToUtf8(header->baseName);
     } else if (graphics::readPngSize(*bytes, w, h)) {
         format = "png";
     } else {
