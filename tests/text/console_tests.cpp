@@ -325,3 +325,122 @@ TEST_F(ConsoleTest, ControlCommandsCarryTheirValuesAsHexWords)
 
 } // namespace
 } // namespace quoril::text
+
+namespace quoril::text {
+namespace {
+
+class ReplayTest : public ConsoleTest {
+public:
+    // Plays a page as the script would: commands, then a message.
+    void play(std::initializer_list<const char*> items)
+    {
+        for (std::string_view item : items) {
+            if (item.front() == '\\')
+                run(item.substr(1));
+            else
+                layOut(item);
+        }
+    }
+    int replay(int32_t start)
+    {
+        int steps = 0;
+        while (console().replayStep(start, pending, fx.host) == Console::ReplayResult::Again && steps < 500)
+            ++steps;
+        return steps;
+    }
+};
+
+TEST_F(ReplayTest, TheLastPageIsRedrawnWithItsVoiceButNotItsColours)
+{
+    console().show(0, 0, fx.host);
+    play({"\\w", "\\v0a001", "「一ページ目」", "\\p", "\\w", "\\v1b001", "\\c0x0000ff000xffffffff", "「二ページ目」",
+          "\\p"});
+    const std::vector<std::string> logged = historyEntries();
+    state().colour = 0xFFFFFF;
+    run("w");
+    fx.host.clear();
+    const int32_t lastPage = console().history().previousPageStart(console().history().previousPageStart(-1, false), false);
+
+    replay(lastPage);
+    EXPECT_EQ(historyEntries().size(), logged.size() + 1) << "a replay logs nothing";
+    EXPECT_EQ(state().colour, 0xFFFFFF) << "colour commands are skipped";
+    EXPECT_EQ(fx.host.voices, std::vector<std::string> {"1:b001:log"});
+    const std::vector<uint32_t> hooks = fx.host.hookHashes();
+    EXPECT_EQ(std::count(hooks.begin(), hooks.end(), hook::kLineDrawn), 1);
+    EXPECT_EQ(std::count(hooks.begin(), hooks.end(), hook::kPageWaitKeep), 1);
+    ASSERT_EQ(console().voices().count(), 1);
+    EXPECT_EQ(console().voices().at(0).voice1, "b001");
+    EXPECT_EQ(console().voices().at(0).y, 50);
+    EXPECT_EQ(console().voices().at(0).height, 25);
+    EXPECT_FALSE(console().replayRuns());
+}
+
+TEST_F(ReplayTest, ASilentReplayRecordsVoicesWithoutPlayingThem)
+{
+    console().show(0, 0, fx.host);
+    play({"\\w", "\\v0a001", "\\v0a002", "\\v0a003", "「声」"});
+    run("w");
+    fx.host.clear();
+    console().setNoWaits(true);
+    replay(console().history().previousPageStart(console().history().previousPageStart(-1, false), false));
+    EXPECT_TRUE(fx.host.voices.empty());
+    ASSERT_EQ(console().voices().count(), 1);
+    EXPECT_EQ(console().voices().at(0).voice1, "a001");
+    EXPECT_EQ(console().voices().at(0).voice2, "a002,a003");
+    EXPECT_EQ(state().noWaits, 0) << "the end of a replay clears no waits";
+}
+
+TEST_F(ReplayTest, AFineReplayStopsAtTheLineFeedAfterAPageWait)
+{
+    console().show(0, 0, fx.host);
+    play({"\\w", "一行目", "\\p", "\\n", "二行目"});
+    fx.host.clear();
+    pending.clear();
+    replay(console().history().previousPageStart(-1, false));
+    // "一行目", then "p" (its hook), then the "n" ends the replay.
+    const std::vector<uint32_t> hooks = fx.host.hookHashes();
+    EXPECT_EQ(std::count(hooks.begin(), hooks.end(), hook::kLineDrawn), 1);
+    EXPECT_EQ(std::count(hooks.begin(), hooks.end(), hook::kPageWaitKeep), 1);
+}
+
+TEST_F(ReplayTest, ScriptCommandsAreIgnoredWhileAReplayRuns)
+{
+    play({"\\w", "ああ", "\\w", "いい"});
+    const int32_t start = console().history().previousPageStart(-1, false);
+    EXPECT_EQ(console().replayStep(start, pending, fx.host), Console::ReplayResult::Again);
+    ASSERT_TRUE(console().replayRuns());
+    run("c0x000000120x00000000");
+    EXPECT_NE(state().colour, 0x12);
+    replay(start);
+    run("c0x000000120x00000000");
+    EXPECT_EQ(state().colour, 0x12);
+}
+
+TEST_F(ReplayTest, AReplayFromTheEndEndsAtOnce)
+{
+    EXPECT_EQ(console().replayStep(MessageHistory::kSize, pending, fx.host), Console::ReplayResult::Ended);
+    EXPECT_EQ(console().replayStep(-5, pending, fx.host), Console::ReplayResult::Ended);
+    EXPECT_FALSE(console().replayRuns());
+}
+
+TEST(VoiceRecords, TwentyRecordsAtMost)
+{
+    VoiceRecords r;
+    for (int i = 0; i < 25; ++i) {
+        r.addVoice("v" + std::to_string(i));
+        r.openAt(i * 25);
+        r.closeLast(i * 25, 25);
+    }
+    EXPECT_EQ(r.count(), 20);
+    EXPECT_EQ(r.at(19).voice1, "v19");
+    EXPECT_EQ(r.at(19).height, 25);
+    EXPECT_EQ(r.at(20).voice1, "") << "indexes past the records give an empty one";
+    // A record opened without a voice is not counted: play never fills names.
+    VoiceRecords plain;
+    plain.openAt(50);
+    plain.closeLast(50, 25);
+    EXPECT_EQ(plain.count(), 0);
+}
+
+} // namespace
+} // namespace quoril::text
