@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,7 +45,7 @@ public:
     int cacheHeight() const { return m_cacheHeight; }
     // Rows of every glyph: the font height, a quarter of the cache height.
     int glyphHeight() const { return m_cacheHeight / 4; }
-    uint32_t usedBytes() const { return static_cast<uint32_t>(m_data.size()); }
+    uint32_t usedBytes() const { return m_used; }
     // Glyphs were added since the cache was loaded or reset.
     bool changed() const { return m_changed; }
     // The file now holds every glyph: later glyphs count as changes again.
@@ -60,7 +61,7 @@ public:
     {
         if (!m_selected || m_advance[key] == 0 || m_offset[key] == 0)
             return std::nullopt;
-        return Glyph {m_advance[key], glyphHeight(), m_data.data() + m_offset[key]};
+        return Glyph {m_advance[key], glyphHeight(), m_data.get() + m_offset[key]};
     }
     int advance(uint16_t key) const { return m_offset[key] != 0 ? m_advance[key] : 0; }
 
@@ -83,8 +84,10 @@ public:
     static std::string fileName(std::string_view face, int cacheWidth, int cacheHeight, bool smart);
 
 private:
-    LoadResult checkHeader(std::span<const uint8_t> header, std::string_view face, int cacheWidth, int cacheHeight,
-                           uint64_t dataBytes, uint32_t& used);
+    void resetNames(std::string_view face, int cacheWidth, int cacheHeight);
+    void allocate(uint32_t capacity);
+    LoadResult checkHeader(std::span<const uint8_t> head, std::span<const uint8_t> tail, std::string_view face,
+                           int cacheWidth, int cacheHeight, uint64_t dataBytes, uint32_t& used);
     LoadResult checkGlyphs() const;
     LoadResult fail(LoadResult result, std::string_view face, int cacheWidth, int cacheHeight);
 
@@ -96,7 +99,11 @@ private:
     uint32_t m_capacity = 0;
     std::array<uint8_t, kKeys> m_advance {};
     std::array<int32_t, kKeys> m_offset {};
-    std::vector<uint8_t> m_data;
+    // The glyph data area: `m_used` bytes of `m_capacity`, grown in steps
+    // of kGrowth; its bytes are written before they are read, so it is
+    // never cleared.
+    std::unique_ptr<uint8_t[]> m_data;
+    uint32_t m_used = 0;
 };
 
 const char* describe(GlyphCache::LoadResult result);
