@@ -43,14 +43,16 @@ namespace {
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
-class Checker {
+} // namespace
+
+class CheckerImpl {
 public:
-    Checker(Module& module, Symbols& symbols, Diagnostics& diags)
+    CheckerImpl(Module& module, Symbols& symbols, Diagnostics& diags)
         : m_m(module), m_s(symbols), m_diags(diags), m_engine(engineSyscalls())
     {
     }
 
-    void run()
+    void declare()
     {
         for (const auto& g : m_m.globals)
             declareGlobal(g.offset, g.type, g.name);
@@ -64,9 +66,12 @@ public:
             declareFunction(f);
         for (auto& c : m_m.constants)
             constantValue(c);
-        for (const auto& f : m_m.functions)
-            if (f.body)
-                function(f);
+    }
+
+    const FunctionFrame& function(const FunctionDecl& f)
+    {
+        checkFunction(f);
+        return *m_frame;
     }
 
 private:
@@ -144,11 +149,11 @@ private:
         FuncSymbol* sym;
         if (it != m_s.functionsByName.end()) {
             sym = it->second;
-            if (f.body && sym->decl) {
+            if (f.hasBody && sym->decl) {
                 m_diags.error(f.offset, "the function " + quoted(name) + " is defined twice");
                 return;
             }
-            if (!f.body)
+            if (!f.hasBody)
                 return; // an extern after the definition adds nothing
         } else {
             sym = &m_s.functions.emplace_back();
@@ -160,7 +165,7 @@ private:
         sym->params.clear();
         for (const auto& p : f.params)
             sym->params.push_back(p.type);
-        if (f.body)
+        if (f.hasBody)
             sym->decl = &f;
         if (f.entry) {
             if (m_s.entry)
@@ -200,9 +205,10 @@ private:
         std::unordered_map<std::string_view, VarSymbol*> names;
     };
 
-    void function(const FunctionDecl& f)
+    void checkFunction(const FunctionDecl& f)
     {
-        m_frame = &m_s.frames.emplace_back();
+        m_frame = &m_current;
+        *m_frame = FunctionFrame();
         m_frame->decl = &f;
         m_frame->symbol = m_s.functionsByName.at(qualified(f.name));
         m_function = &f;
@@ -866,6 +872,7 @@ private:
     std::unordered_map<std::string_view, SyscallSymbol*> m_syscalls;
     std::unordered_map<std::string_view, ConstDecl*> m_constants;
     std::unordered_set<const ConstDecl*> m_resolving, m_resolved;
+    FunctionFrame m_current;
     FunctionFrame* m_frame = nullptr;
     const FunctionDecl* m_function = nullptr;
     std::vector<Scope> m_scopes;
@@ -875,11 +882,15 @@ private:
     int m_breakable = 0;
 };
 
-} // namespace
-
-void check(Module& module, Symbols& symbols, Diagnostics& diags)
+Checker::Checker(Module& module, Symbols& symbols, Diagnostics& diags)
+    : m_impl(std::make_unique<CheckerImpl>(module, symbols, diags))
 {
-    Checker(module, symbols, diags).run();
 }
+
+Checker::~Checker() = default;
+
+void Checker::declare() { m_impl->declare(); }
+
+const FunctionFrame& Checker::function(const FunctionDecl& f) { return m_impl->function(f); }
 
 } // namespace quoril::script

@@ -7,9 +7,25 @@
 #include "script/diagnostics.h"
 #include "script/symbols.h"
 
+#include <memory>
+
 namespace quoril::script {
 
-void check(Module& module, Symbols& symbols, Diagnostics& diags);
+class CheckerImpl;
+
+class Checker {
+public:
+    Checker(Module& module, Symbols& symbols, Diagnostics& diags);
+    ~Checker();
+
+    // Declares the file's variables, constants, system calls and functions.
+    void declare();
+    // Checks one function's body (f.body) and lays out its frame.
+    const FunctionFrame& function(const FunctionDecl& f);
+
+private:
+    std::unique_ptr<CheckerImpl> m_impl;
+};
 
 // True when control cannot run past the end of this statement (return,
 // break, continue, goto, or an if whose branches all end so).

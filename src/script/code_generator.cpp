@@ -27,23 +27,22 @@ Op plus(Op base, int k) { return static_cast<Op>(static_cast<uint16_t>(base) + k
 Op putFor(Type t) { return plus(Op::SetIntDrop, static_cast<int>(t)); }
 Op elementPutFor(Type t) { return plus(Op::ElemSetIntDrop, static_cast<int>(t)); }
 
-class Generator {
+} // namespace
+
+class GeneratorImpl {
 public:
-    Generator(const Module& module, const Symbols& symbols, runtime::ObjectImage& image, Diagnostics& diags)
-        : m_m(module), m_s(symbols), m_image(image), m_diags(diags)
+    GeneratorImpl(const Symbols& symbols, runtime::ObjectImage& image, Diagnostics& diags)
+        : m_s(symbols), m_image(image), m_diags(diags)
     {
     }
 
-    void run()
+    void finish()
     {
-        for (const auto& frame : m_s.frames)
-            function(frame);
         m_code.finish();
         m_image.code = std::move(m_code.bytes());
         m_image.readMarkCount = m_maxLine < 0 ? 0 : m_maxLine + 1;
     }
 
-private:
     // --- frames and labels ---
     void function(const FunctionFrame& frame)
     {
@@ -70,6 +69,8 @@ private:
             m_code.op(Op::Return);
         }
     }
+
+private:
 
     static std::vector<uint8_t> typeBytes(const std::vector<Type>& types)
     {
@@ -644,7 +645,6 @@ private:
         CodeBuffer::Label continueTo; // -1 for a switch
     };
 
-    const Module& m_m;
     const Symbols& m_s;
     runtime::ObjectImage& m_image;
     Diagnostics& m_diags;
@@ -657,11 +657,15 @@ private:
     bool m_warnedLines = false;
 };
 
-} // namespace
-
-void generate(const Module& module, const Symbols& symbols, runtime::ObjectImage& image, Diagnostics& diags)
+CodeGenerator::CodeGenerator(const Symbols& symbols, runtime::ObjectImage& image, Diagnostics& diags)
+    : m_impl(std::make_unique<GeneratorImpl>(symbols, image, diags))
 {
-    Generator(module, symbols, image, diags).run();
 }
+
+CodeGenerator::~CodeGenerator() = default;
+
+void CodeGenerator::function(const FunctionFrame& frame) { m_impl->function(frame); }
+
+void CodeGenerator::finish() { m_impl->finish(); }
 
 } // namespace quoril::script

@@ -21,12 +21,27 @@ CompileResult compile(const std::string& name, std::string_view bytes, const Com
         diags.error(source.badByteOffset(), "the file is neither UTF-8 nor CP932 text");
     } else {
         Module module;
-        parse(source, module, diags);
+        Parser parser(source, module, diags);
+        parser.declarations();
         Symbols symbols;
-        if (!diags.full())
-            check(module, symbols, diags);
+        Checker checker(module, symbols, diags);
+        CodeGenerator generator(symbols, image, diags);
+        checker.declare();
+        // One function at a time: parse, check, generate, then drop its tree.
+        module.current = &module.bodyArena;
+        for (auto& f : module.functions) {
+            if (!f.hasBody || diags.full())
+                continue;
+            parser.body(f);
+            const FunctionFrame& frame = checker.function(f);
+            if (!diags.hasErrors())
+                generator.function(frame);
+            f.body = nullptr;
+            module.bodyArena.release();
+        }
+        module.current = &module.arena;
         if (!diags.hasErrors())
-            generate(module, symbols, image, diags);
+            generator.finish();
     }
     // Messages in source order, errors before warnings at one place.
     std::vector<Diagnostic> sorted = diags.all();

@@ -18,6 +18,30 @@ constexpr std::string_view kPuncts[] = {"<<=", ">>=", "..", "&&", "||", "==", "!
     "--", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "+", "-", "*", "/", "%", "&", "|", "^", "~", "!", "<",
     ">", "=", "(", ")", "[", "]", "{", "}", ",", ";", ":"};
 
+} // namespace
+
+float floatValue(std::string_view digits)
+{
+    double v = 0;
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc())
+        return HUGE_VALF;
+    return static_cast<float>(v);
+}
+
+namespace {
+
+uint8_t binaryLevel(std::string_view p)
+{
+    static constexpr std::pair<std::string_view, uint8_t> kLevels[] = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},
+        {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7}, {"<=", 7}, {">", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},
+        {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
+    for (const auto& [op, level] : kLevels)
+        if (op == p)
+            return level;
+    return 0;
+}
+
 class Lexer {
 public:
     Lexer(std::string_view text, Diagnostics& diags, uint32_t base, int line)
@@ -27,7 +51,7 @@ public:
 
     std::vector<Token> run()
     {
-        m_out.reserve(m_s.size() / 4 + 4);
+        m_out.reserve(m_s.size() / 3 + 4);
         while (m_i < m_s.size())
             step();
         push(Tok::End, m_i, 0);
@@ -148,11 +172,8 @@ private:
         Token& out = m_out.back();
         std::string_view digits = m_s.substr(start, end - start);
         if (isFloat) {
-            double v = 0;
-            auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-            if (ec != std::errc() || !std::isfinite(static_cast<float>(v)))
+            if (!std::isfinite(floatValue(digits)))
                 error(start, "the float " + std::string(digits.substr(0, 40)) + " is out of range");
-            out.real = v;
             return;
         }
         int base = 10;
@@ -167,7 +188,7 @@ private:
                     " does not fit in 32 bits");
             v = 0;
         }
-        out.integer = static_cast<int64_t>(v);
+        out.integer = static_cast<uint32_t>(v);
     }
 
     // A console command inside a text, {font "name", 24}, may hold texts
@@ -279,7 +300,9 @@ private:
             return;
         }
         for (std::string_view p : kPuncts) {
-            if (m_s.substr(start, p.size()) == p) {
+            if (p[0] != static_cast<char>(c) || m_s.compare(start, p.size(), p) != 0)
+                continue;
+            {
                 if (p == "(" || p == "[")
                     ++m_depth;
                 else if ((p == ")" || p == "]") && m_depth > 0)
@@ -287,6 +310,7 @@ private:
                 else if (p == "{" || p == "}")
                     m_depth = 0; // a brace ends any unclosed bracket, so one typo does not swallow the file
                 push(Tok::Punct, start, p.size());
+                m_out.back().binaryLevel = binaryLevel(p);
                 m_i = start + p.size();
                 return;
             }

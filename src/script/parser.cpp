@@ -8,13 +8,6 @@ namespace quoril::script {
 
 namespace {
 
-// Binary operators by precedence level, loosest first.
-constexpr std::string_view kLevels[][6] = {
-    {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", "<=", ">", ">="}, {"<<", ">>"}, {"+", "-"},
-    {"*", "/", "%"},
-};
-constexpr int kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
-
 bool isAssignOp(const Token& t)
 {
     static constexpr std::string_view kOps[] = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^="};
@@ -54,11 +47,30 @@ constexpr ControlForm kControls[] = {
     {'g', "g", 0, 6, {-99, -99, -99, -99, -99, -99}},
 };
 
-class Parser {
+// Converts into a node's text.
+std::string appendCp932(TextEncoder& encoder, std::string_view utf8, std::pmr::string& out)
+{
+    std::string bytes;
+    std::string problem = encoder.append(utf8, bytes);
+    out.append(bytes);
+    return problem;
+}
+
+} // namespace
+
+class ParserImpl {
 public:
-    Parser(const SourceText& source, std::vector<Token> tokens, Module& module, Diagnostics& diags)
+    ParserImpl(const SourceText& source, std::vector<Token> tokens, Module& module, Diagnostics& diags)
         : m_source(source), m_t(std::move(tokens)), m_m(module), m_diags(diags)
     {
+    }
+
+    // The body of `f`, which declarations() skipped.
+    void body(FunctionDecl& f)
+    {
+        m_p = f.bodyToken;
+        m_lastErrorOffset = UINT32_MAX;
+        f.body = block();
     }
 
     void file()
@@ -176,9 +188,9 @@ private:
     }
 
     struct DepthGuard {
-        Parser& p;
+        ParserImpl& p;
         bool ok;
-        explicit DepthGuard(Parser& parser) : p(parser), ok(++parser.m_depth <= kMaxNesting)
+        explicit DepthGuard(ParserImpl& parser) : p(parser), ok(++parser.m_depth <= kMaxNesting)
         {
             if (!ok && !p.m_depthReported) {
                 p.m_depthReported = true;
@@ -353,7 +365,11 @@ private:
             synchronize();
             return;
         }
-        f.body = block();
+        // The body is parsed later, when every declaration is known.
+        f.hasBody = true;
+        f.bodyToken = m_p;
+        advance();
+        skipBalanced();
         m_m.functions.push_back(std::move(f));
         endOfStatement();
     }
@@ -378,7 +394,7 @@ private:
             synchronize();
             return;
         }
-        d.id = static_cast<uint32_t>(advance().integer);
+        d.id = advance().integer;
         m_m.syscalls.push_back(std::move(d));
         endOfStatement();
     }
@@ -711,8 +727,8 @@ private:
             size_t at = s->pieces.size();
             while (at > 0 && s->pieces[at - 1].kind == StoryPiece::Kind::Control && s->pieces[at - 1].text != "d")
                 --at;
-            StoryPiece close {StoryPiece::Kind::Text, text.offset, {}, {}};
-            toCp932("\xE3\x80\x8D", close.text); // 」
+            StoryPiece close(StoryPiece::Kind::Text, text.offset);
+            appendCp932(m_encoder, "\xE3\x80\x8D", close.text); // 」
             s->pieces.insert(s->pieces.begin() + static_cast<std::ptrdiff_t>(at), std::move(close));
         }
         endOfStatement();
@@ -723,8 +739,8 @@ private:
     {
         if (utf8.empty())
             return;
-        StoryPiece piece {StoryPiece::Kind::Text, offset, {}, {}};
-        std::string problem = toCp932(utf8, piece.text);
+        StoryPiece piece(StoryPiece::Kind::Text, offset);
+        std::string problem = appendCp932(m_encoder, utf8, piece.text);
         if (!problem.empty())
             m_diags.error(offset, problem);
         s->pieces.push_back(std::move(piece));
@@ -747,7 +763,9 @@ private:
                     n = 2;
                 } else if (raw) {
                     flushText(s, base + runStart, utf8);
-                    s->pieces.push_back({StoryPiece::Kind::Text, static_cast<uint32_t>(base + i), std::string(1, static_cast<char>(byte)), {}});
+                    StoryPiece piece(StoryPiece::Kind::Text, static_cast<uint32_t>(base + i));
+                    piece.text.assign(1, static_cast<char>(byte));
+                    s->pieces.push_back(std::move(piece));
                     runStart = i + n;
                 }
                 i += n;
@@ -810,7 +828,7 @@ private:
         while (n < inside.size() && ((inside[n] >= 'a' && inside[n] <= 'z') || (inside[n] >= 'A' && inside[n] <= 'Z')))
             ++n;
         std::string_view word = inside.substr(wordStart, n - wordStart);
-        StoryPiece piece {StoryPiece::Kind::Control, offset + static_cast<uint32_t>(wordStart), {}, {}};
+        StoryPiece piece(StoryPiece::Kind::Control, offset + static_cast<uint32_t>(wordStart));
         if (word == "v" || word == "voice") {
             // {v NAME} or {v1 NAME}: the loop digit and the file name go
             // into the command text as they are.
@@ -826,7 +844,7 @@ private:
                 m_diags.error(piece.offset, "a voice command names its file: {v NAME}");
                 return;
             }
-            std::string problem = toCp932("v" + loop + std::string(file), piece.text);
+            std::string problem = appendCp932(m_encoder, "v" + loop + std::string(file), piece.text);
             if (!problem.empty())
                 m_diags.error(piece.offset, problem);
             s->pieces.push_back(std::move(piece));
@@ -844,12 +862,13 @@ private:
                     "' (n, p, w, t, s, c, f, l, o, d, x, z, r, v or their long names)");
             return;
         }
-        piece.text = std::string(1, form->letter);
+        piece.text.assign(1, form->letter);
         Diagnostics& diags = m_diags;
         std::vector<Token> tokens = lex(inside.substr(n), diags, offset + static_cast<uint32_t>(n), line);
-        Parser sub(m_source, std::move(tokens), m_m, diags);
+        ParserImpl sub(m_source, std::move(tokens), m_m, diags);
         sub.m_depth = m_depth;
-        piece.values = sub.valueList();
+        std::vector<Expr*> values = sub.valueList();
+        piece.values.assign(values.begin(), values.end());
         int count = static_cast<int>(piece.values.size());
         if (count < form->minValues || count > form->maxValues) {
             std::string want = form->minValues == form->maxValues ? std::to_string(form->minValues)
@@ -879,23 +898,18 @@ private:
     // --- expressions ---
     Expr* expression() { return binary(0); }
 
+    // Precedence climbing: operands bind to operators of level `level` and
+    // above, operators of one level group to the left.
     Expr* binary(int level)
     {
-        if (level == kLevelCount)
-            return unary();
-        Expr* left = binary(level + 1);
-        while (cur().kind == Tok::Punct) {
-            std::string_view op;
-            for (auto candidate : kLevels[level])
-                if (!candidate.empty() && cur().text == candidate)
-                    op = candidate;
-            if (op.empty())
-                break;
+        Expr* left = unary();
+        while (cur().binaryLevel >= level + 1) {
+            int opLevel = cur().binaryLevel;
             const Token& t = advance();
             Expr* e = m_m.newExpr(ExprKind::Binary, t.offset);
-            e->op = op;
+            e->op = t.text;
             e->left = left;
-            e->right = binary(level + 1);
+            e->right = binary(opLevel);
             left = e;
         }
         return left;
@@ -997,19 +1011,20 @@ private:
         case Tok::Integer: {
             advance();
             Expr* e = m_m.newExpr(ExprKind::Int, t.offset);
-            e->intValue = static_cast<int32_t>(static_cast<uint32_t>(t.integer));
+            e->intValue = static_cast<int32_t>(t.integer);
             return e;
         }
         case Tok::Float: {
             advance();
             Expr* e = m_m.newExpr(ExprKind::Float, t.offset);
-            e->floatValue = static_cast<float>(t.real);
+            e->floatValue = floatValue(t.text);
             return e;
         }
         case Tok::String: {
             Expr* e = m_m.newExpr(ExprKind::String, t.offset);
             advance();
-            e->text = plainText(t);
+            std::string text = plainText(t);
+            e->text.assign(text.data(), text.size());
             return e;
         }
         case Tok::Variable: {
@@ -1035,7 +1050,7 @@ private:
                         std::string(t.text) + ")");
                 return e;
             }
-            e->args = arguments();
+            setArgs(e, arguments());
             return e;
         }
         case Tok::Name: {
@@ -1056,7 +1071,7 @@ private:
             if (t.text == "syscall" && peek().punct("(")) {
                 advance();
                 Expr* e = m_m.newExpr(ExprKind::Syscall, t.offset);
-                e->args = arguments();
+                setArgs(e, arguments());
                 if (e->args.empty() || e->args[0]->kind != ExprKind::Int) {
                     error(t, "syscall(ID, ...) takes the system call's identifier as a number first");
                 } else {
@@ -1070,7 +1085,7 @@ private:
             if (atPunct("(")) {
                 Expr* e = m_m.newExpr(ExprKind::Syscall, t.offset);
                 e->name = t.text;
-                e->args = arguments();
+                setArgs(e, arguments());
                 return e;
             }
             Expr* e = m_m.newExpr(ExprKind::Name, t.offset);
@@ -1096,6 +1111,8 @@ private:
             advance();
         return m_m.newExpr(ExprKind::Int, t.offset);
     }
+
+    static void setArgs(Expr* e, const std::vector<Expr*>& args) { e->args.assign(args.begin(), args.end()); }
 
     Expr* newArray()
     {
@@ -1147,7 +1164,7 @@ private:
     }
     void flush(const Token& t, std::string& utf8, std::string& out)
     {
-        std::string problem = toCp932(utf8, out);
+        std::string problem = m_encoder.append(utf8, out);
         if (!problem.empty())
             m_diags.error(t.offset, problem);
         utf8.clear();
@@ -1162,14 +1179,18 @@ private:
     bool m_depthReported = false;
     bool m_seenDeclaration = false;
     uint32_t m_lastErrorOffset = UINT32_MAX;
+    TextEncoder m_encoder;
 };
 
-} // namespace
-
-void parse(const SourceText& source, Module& module, Diagnostics& diags)
+Parser::Parser(const SourceText& source, Module& module, Diagnostics& diags)
+    : m_impl(std::make_unique<ParserImpl>(source, lex(source.text(), diags), module, diags))
 {
-    std::vector<Token> tokens = lex(source.text(), diags);
-    Parser(source, std::move(tokens), module, diags).file();
 }
+
+Parser::~Parser() = default;
+
+void Parser::declarations() { m_impl->file(); }
+
+void Parser::body(FunctionDecl& f) { m_impl->body(f); }
 
 } // namespace quoril::script

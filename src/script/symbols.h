@@ -56,7 +56,6 @@ struct Symbols {
     std::deque<SyscallSymbol> syscalls;
     std::unordered_map<std::string, VarSymbol*> globals; // by hashed name
     std::unordered_map<std::string, FuncSymbol*> functionsByName;
-    std::vector<FunctionFrame> frames; // one per defined function, in source order
     const FuncSymbol* entry = nullptr;
 };
 

@@ -9,41 +9,38 @@
 
 namespace quoril::script {
 
-std::string toCp932(std::string_view utf8, std::string& out)
+std::string TextEncoder::append(std::string_view utf8, std::string& out)
 {
-    size_t i = 0;
-    while (i < utf8.size()) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out += utf8[i++];
-            continue;
-        }
-        size_t start = i;
-        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) >= 0x80)
+    for (size_t i = 0; i < utf8.size();) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
             ++i;
-        std::string_view run = utf8.substr(start, i - start);
-        std::string converted = base::utf8ToCp932(run);
-        // The run holds no ASCII, so a "?" marks a character CP932 lacks.
-        if (converted.find('?') == std::string::npos) {
-            out += converted;
             continue;
         }
-        for (size_t k = 0; k < run.size();) {
-            uint32_t cp = 0;
-            size_t n = utf8SequenceLength(run, k, &cp);
-            if (n == 0)
-                return "the text is not valid UTF-8";
-            if (base::utf8ToCp932(run.substr(k, n)).find('?') != std::string::npos) {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-                return "the character " + std::string(run.substr(k, n)) + " (" + buf +
-                    ") has no CP932 form; write its bytes as \\xNN";
-            }
-            k += n;
+        uint32_t cp = 0;
+        size_t n = utf8SequenceLength(utf8, i, &cp);
+        if (n == 0)
+            return "the text is not valid UTF-8";
+        auto it = m_known.find(cp);
+        if (it == m_known.end()) {
+            std::string bytes = base::utf8ToCp932(utf8.substr(i, n));
+            // The converter writes "?" for a character CP932 lacks.
+            it = m_known.emplace(cp, bytes == "?" ? std::string() : bytes).first;
         }
-        return "the text does not convert to CP932";
+        if (it->second.empty()) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+            return "the character " + std::string(utf8.substr(i, n)) + " (" + buf +
+                ") has no CP932 form; write its bytes as \\xNN";
+        }
+        out += it->second;
+        i += n;
     }
     return {};
 }
+
+std::string toCp932(std::string_view utf8, std::string& out) { return TextEncoder().append(utf8, out); }
 
 size_t escapeAt(std::string_view body, size_t i, std::string& utf8, bool& rawByte, unsigned char& byte)
 {

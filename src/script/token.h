@@ -24,9 +24,10 @@ struct Token {
     std::string_view text;
     uint32_t offset = 0; // byte offset in the source
     int line = 0;        // 1-based line
-    // Integer and Float: the literal's value (a Float is narrowed later).
-    int64_t integer = 0;
-    double real = 0;
+    // Binary operators: 1 (||) to 10 (* / %), loosest first; 0 otherwise.
+    uint8_t binaryLevel = 0;
+    // Integer: the literal's 32 bits (a Float is read from its text).
+    uint32_t integer = 0;
 
     bool is(Tok k, std::string_view t) const { return kind == k && text == t; }
     bool punct(std::string_view t) const { return kind == Tok::Punct && text == t; }
