@@ -133,7 +133,6 @@ private:
     {
         size_t i = start;
         bool isFloat = false;
-        Token t;
         if (m_s[i] == '0' && i + 1 < m_s.size() && (m_s[i + 1] == 'x' || m_s[i + 1] == 'X')) {
             i += 2;
             while (i < m_s.size() && std::isxdigit(static_cast<unsigned char>(m_s[i])))
