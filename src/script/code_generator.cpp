@@ -96,7 +96,7 @@ private:
         m_lastLine = -1; // code may arrive here from elsewhere: mark the next line again
     }
 
-    void lineMarker(int line)
+    void lineMarker(int line, uint32_t offset = 0)
     {
         if (line == m_lastLine)
             return;
@@ -104,7 +104,7 @@ private:
         if (line > kMaxMarkedLine) {
             if (!m_warnedLines) {
                 m_warnedLines = true;
-                m_diags.warning(0, "lines after 65535 get no line markers (no read marks, no line in error reports)");
+                m_diags.warning(offset, "lines after 65535 get no line markers (no read marks, no line in error reports)");
             }
             return;
         }
@@ -321,7 +321,7 @@ private:
             return;
         // A while loop marks its line at its top, where every round passes.
         if (s->kind != StmtKind::Block && s->kind != StmtKind::Label && s->kind != StmtKind::While)
-            lineMarker(s->line);
+            lineMarker(s->line, s->offset);
         switch (s->kind) {
         case StmtKind::Block:
             for (const Stmt* b : s->body)
