@@ -256,6 +256,18 @@ bool FontSystem::prerender(std::string_view face, int height, int width, const s
     return m_services.files.writeFileAtomic(path, built.fileBytes(), false);
 }
 
+int FontSystem::prerenderFromSettings(const std::function<void(int, int)>& progress)
+{
+    base::SettingsAccess& s = m_services.settings;
+    int written = 0;
+    for (const char* suffix : {"", "2"}) {
+        const std::string key(suffix);
+        const std::string face = s.gameText("FC_NAME" + key, "");
+        written += prerender(face, s.gameInt("FC_HEIGHT" + key, 0), s.gameInt("FC_WIDTH" + key, 0), progress);
+    }
+    return written;
+}
+
 bool FontSystem::loadFont(std::string_view name)
 {
     for (std::string candidate : {fileSystemPath(name), "font/" + fileSystemPath(name)}) {

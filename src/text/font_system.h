@@ -77,6 +77,11 @@ public:
     bool prerender(std::string_view face, int height, int width,
                    const std::function<void(int, int)>& progress = {});
 
+    // The start-up pre-render of the two faces the settings file names
+    // ("FC_NAME", "FC_HEIGHT", "FC_WIDTH", and the same with "2"). Returns
+    // the number of files written.
+    int prerenderFromSettings(const std::function<void(int, int)>& progress = {});
+
     // Registers a font file for the run: the name as given, else
     // "font\name". False when neither exists.
     bool loadFont(std::string_view name);

@@ -212,6 +212,18 @@ TEST_F(FontSystemTest, ThePrerenderWritesTheCharacterListOnce)
     EXPECT_FALSE(fonts().prerender(FontState::defaults().face, 20, 10));
 }
 
+TEST_F(FontSystemTest, TheSettingsNameTheFacesToPrerender)
+{
+    EXPECT_EQ(fonts().prerenderFromSettings(), 0);
+    fx.settings.gameTexts["FC_NAME"] = FontState::defaults().face;
+    fx.settings.game["FC_HEIGHT"] = 16;
+    fx.settings.game["FC_WIDTH"] = 8;
+    fx.settings.gameTexts["FC_NAME2"] = sj("ＭＳ 明朝");
+    fx.settings.game["FC_HEIGHT2"] = 24; // no width: nothing for this one
+    EXPECT_EQ(fonts().prerenderFromSettings(), 1);
+    EXPECT_TRUE(std::filesystem::exists(fx.saveFolder() / "fc_ＭＳ ゴシック_032x064.fcd"));
+}
+
 TEST_F(FontSystemTest, LoadFontFindsTheFileOrSaysNo)
 {
     EXPECT_FALSE(fonts().loadFont("missing.ttf"));
