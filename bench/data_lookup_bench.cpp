@@ -5,6 +5,8 @@
 #include "data/data_lookup.h"
 #include "platform/posix/posix_file_system.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -184,26 +186,13 @@ BENCHMARK(FolderFfprobe)->ArgName("base")->Arg(0)->Arg(1);
 BENCHMARK(RegisterFolderSource)->ArgName("japanese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainRecursiveWalk)->ArgName("japanese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's real time per iteration.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     fixture();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* names : {"0", "1"}) {
         auto reg = reporter.times.find(std::string("RegisterFolderSource/japanese:") + names);

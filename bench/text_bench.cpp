@@ -10,11 +10,12 @@
 #include "text/glyph_cache.h"
 #include "text/line_breaker.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <unistd.h>
 
 namespace {
@@ -190,37 +191,17 @@ BENCHMARK(BareMaskBlend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadCacheFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadCacheBytes)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's real time per iteration.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char* a, const char* b, const char* what)
-    {
-        auto x = times.find(a);
-        auto y = times.find(b);
-        if (x != times.end() && y != times.end() && y->second > 0)
-            std::printf("%s: %.2fx\n", what, x->second / y->second);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     setup();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ratio("FreshGlyph", "CachedGlyph", "fresh FreeType glyph / cached glyph (goal >= 50x)");
-    reporter.ratio("CachedLine", "BareMaskBlend", "40-character line from the cache / bare mask blend (goal <= 2x)");
-    reporter.ratio("LoadCacheFile", "ReadCacheBytes", "load a 7,000-glyph cache / one read of its bytes (goal <= 1.2x)");
+    reporter.printRatio("FreshGlyph", "CachedGlyph", "fresh FreeType glyph / cached glyph (goal >= 50x)");
+    reporter.printRatio("CachedLine", "BareMaskBlend", "40-character line from the cache / bare mask blend (goal <= 2x)");
+    reporter.printRatio("LoadCacheFile", "ReadCacheBytes", "load a 7,000-glyph cache / one read of its bytes (goal <= 1.2x)");
     benchmark::Shutdown();
     return 0;
 }
