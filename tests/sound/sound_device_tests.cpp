@@ -161,6 +161,27 @@ TEST_F(SoundDevice, SourcesOfOtherRatesAndAdpcmKeepPitchAndLength)
     }
 }
 
+TEST_F(SoundDevice, FastVoicePlaysAboutTwiceAsFastAtItsPitch)
+{
+    auto samples = tools::sineTone(tone(500, 2, 44100, 1));
+    write("voice.wav", tools::pcmWav(samples, 1, 44100));
+    m_device->setFastVoiceOnce();
+    m_device->StartStream("voice.wav", "", 1000, 0);
+    run(3000);
+    auto [first, last] = audibleSpan(0, 300);
+    double seconds = static_cast<double>(last - first) / 44100;
+    EXPECT_GT(seconds, 0.9);
+    EXPECT_LT(seconds, 1.2);
+    Stretch s = measure(first, last, 0);
+    EXPECT_NEAR(s.zeroCrossings / seconds, 500, 25) << "the pitch stays";
+    // The next start is a plain one again.
+    size_t from = frames();
+    m_device->StartStream("voice.wav", "", 1000, 0);
+    run(3000);
+    auto [a, b] = audibleSpan(from, 300);
+    EXPECT_NEAR(static_cast<double>(b - a) / 44100, 2.0, 0.01);
+}
+
 TEST_F(SoundDevice, OneShotEndsSilentAndCountedLoopsPlayTheirCount)
 {
     writeTone("short.wav", tone(1000, 0.3));
