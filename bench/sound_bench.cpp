@@ -169,13 +169,19 @@ void adpcmDecode()
 
 } // namespace
 
-int main()
+// With an argument ("mixing", "ogg" or "adpcm") runs only that part, for
+// profilers.
+int main(int argc, char** argv)
 {
+    std::string only = argc > 1 ? argv[1] : "";
     auto dir = std::filesystem::temp_directory_path() / ("quoril-sound-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    mixing(dir);
-    oggDecode(dir);
-    adpcmDecode();
+    if (only.empty() || only == "mixing")
+        mixing(dir);
+    if (only.empty() || only == "ogg")
+        oggDecode(dir);
+    if (only.empty() || only == "adpcm")
+        adpcmDecode();
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -30,10 +30,16 @@ struct ChannelState {
         int32_t predicted = static_cast<int32_t>(
             (static_cast<int64_t>(sample1) * coef1 + static_cast<int64_t>(sample2) * coef2) >> 8);
         int32_t signedNibble = (nibble ^ 8) - 8;
-        int32_t s = std::clamp(predicted + signedNibble * delta, -32768, 32767);
+        int32_t s = predicted + signedNibble * delta;
+        // Limits are rare in real sound: a predictable branch is cheaper
+        // than two conditional moves in the chain from sample to sample.
+        if (__builtin_expect(static_cast<uint32_t>(s + 32768) > 65535u, 0))
+            s = s < 0 ? -32768 : 32767;
         sample2 = sample1;
         sample1 = s;
-        delta = std::clamp((kAdaptation[nibble] * delta) >> 8, 16, kMaxDelta);
+        delta = (kAdaptation[nibble] * delta) >> 8;
+        if (__builtin_expect(static_cast<uint32_t>(delta - 16) > static_cast<uint32_t>(kMaxDelta - 16), 0))
+            delta = delta < 16 ? 16 : kMaxDelta;
         return static_cast<int16_t>(s);
     }
 };
