@@ -60,7 +60,7 @@ int MahjongTable::computerDrawScore(const TableState& s, int player, int32_t til
 
 int32_t MahjongTable::luckyDraw(TableState& s, int player)
 {
-    if (4 * s.computers[player].luck < m_random.below(400))
+    if (4 * std::clamp(s.computers[player].luck, 0, 100) < m_random.below(400))
         return drawOrFault();
     int32_t candidates[4];
     int32_t points[4] = {};
@@ -96,7 +96,8 @@ int32_t MahjongTable::computerDraw(TableState& s, int player)
         return -1;
     }
     if (s.plans[player].ready)
-        return 4 * s.computers[player].unluck < m_random.below(400) ? luckyDraw(s, player) : drawOrFault();
+        return 4 * std::clamp(s.computers[player].unluck, 0, 100) < m_random.below(400) ? luckyDraw(s, player)
+                                                                                         : drawOrFault();
     int32_t candidates[4];
     int n = 0;
     while (n < 4) {
@@ -174,19 +175,30 @@ void MahjongTable::becomeTarget(TableState& s, int player, int skipPosition, int
     }
     int wanted = static_cast<int>(own.size());
     std::vector<int32_t> result;
+    // Copies per kind in the hand as rebuilt, the called sets (with a kan's
+    // fourth tile) included: never a fifth.
+    int held[kKindSlots] = {};
+    for (int i = 0; i < start; ++i)
+        if (isTileCode(h.tiles[i]))
+            held[kindOf(h.tiles[i])] += (i % 3 == 0 && isKanMeld(h.melds[i])) ? 2 : 1;
     for (int i = start; i < kHandSize && static_cast<int>(result.size()) < wanted; ++i) {
         if (i == skipPosition)
             continue;
         int k = plan.targetKinds[i];
+        if (!isKind(k) || held[k] >= 4)
+            continue;
         auto it = std::find_if(own.begin(), own.end(), [&](int32_t t) { return kindOf(t) == k; });
         if (it != own.end()) {
             result.push_back(*it);
             own.erase(it);
+            ++held[k];
             continue;
         }
         int32_t t = m_wall.drawKind(k, true);
-        if (t >= 0)
+        if (t >= 0) {
             result.push_back(t);
+            ++held[k];
+        }
     }
     // Should the wall fall short, the hand keeps tiles of its own rather
     // than shrink.
@@ -397,7 +409,7 @@ int32_t MahjongTable::computerPon(TableState& s, int player)
         }
     if (at < 0)
         return 0;
-    if (m_random.chance(1, 2))
+    if (m_random.chance(1, 2) && plan.progress < 1000)
         ++plan.progress;
     bool priority = s.priority == player;
     if ((priority ? m_wall.allLeft(k) : m_wall.unreservedLeft(k)) < 2)
@@ -436,7 +448,7 @@ int32_t MahjongTable::computerChi(TableState& s, int player)
             return 0;
     if (!m_random.chance(1, plan.willCall == 2 ? 2 : 4))
         return 0;
-    if (m_random.chance(1, 2))
+    if (m_random.chance(1, 2) && plan.progress < 1000)
         ++plan.progress;
     return computerCall(s, player, at, 1);
 }

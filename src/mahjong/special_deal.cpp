@@ -13,7 +13,7 @@ void MahjongTable::specialDeal(TableState& s)
     std::array<int, kComputers> order {0, 1, 2};
     std::array<int32_t, kComputers> draw {};
     for (int i = 0; i < count; ++i)
-        draw[i] = m_random.below(4 * s.plans[i].strength + 4);
+        draw[i] = m_random.below(4 * std::clamp(s.plans[i].strength, 0, 1000000) + 4);
     std::stable_sort(order.begin(), order.begin() + count, [&](int a, int b) { return draw[a] > draw[b]; });
     s.priority = order[0];
 

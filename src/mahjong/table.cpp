@@ -136,19 +136,20 @@ void MahjongTable::newWall(TableState& s)
 
 void MahjongTable::seatWinds(TableState& s)
 {
-    auto mod = [](int a, int m) { return ((a % m) + m) % m; };
+    // In 64 bits: the dealer and rotation come from the scripts unchecked.
+    auto mod = [](int64_t a, int m) { return static_cast<int32_t>(((a % m) + m) % m); };
     if (s.mode == 4) {
-        int base = s.firstDealer + s.rotation;
+        int64_t base = int64_t(s.firstDealer) + s.rotation;
         for (int k = 0; k < 3; ++k)
             s.computers[k].seatWind = mod(k - base, 4);
         s.human.seatWind = mod(3 - base, 4);
     } else if (s.mode == 3) {
-        int base = (s.firstDealer == 3 ? 2 : s.firstDealer) + s.rotation;
+        int64_t base = int64_t(s.firstDealer == 3 ? 2 : s.firstDealer) + s.rotation;
         for (int k = 0; k < 2; ++k)
             s.computers[k].seatWind = mod(k - base, 3);
         s.human.seatWind = mod(2 - base, 3);
     } else {
-        int start = 2 * (s.firstDealer != 0) + 2 * s.rotation;
+        int64_t start = 2 * int64_t(s.firstDealer != 0) + 2 * int64_t(s.rotation);
         s.computers[0].seatWind = mod(0 - start, 4);
         s.human.seatWind = mod(2 - start, 4);
     }
@@ -244,8 +245,9 @@ int MahjongTable::usefulness(const TableState& s, int32_t t)
 
 int32_t MahjongTable::humanDraw(TableState& s)
 {
-    bool best = m_random.chance(4 * s.human.luck, 460);
-    bool worst = !best && m_random.chance(4 * s.human.unluck, 460);
+    // Luck values beyond 115 all mean "always".
+    bool best = m_random.chance(4 * std::clamp(s.human.luck, 0, 115), 460);
+    bool worst = !best && m_random.chance(4 * std::clamp(s.human.unluck, 0, 115), 460);
     if (!best && !worst)
         return drawOrFault();
     int32_t candidates[5];
@@ -336,6 +338,16 @@ bool takeConcealed(Hand& h, int kind, int count, int32_t* out)
 
 } // namespace
 
+bool MahjongTable::keepSound(TableState& s, int player, const PlayerState& before)
+{
+    // A called tile that is a fifth copy of its kind (a tile the scripts
+    // took from somewhere else) leaves the hand as it was.
+    if (checkHand(s.player(player).hand))
+        return true;
+    s.player(player) = before;
+    return fail(TableFault::BadArgument, player);
+}
+
 void MahjongTable::pon(TableState& s, int player, int32_t tile)
 {
     if (!checkPlayer(s, player))
@@ -354,10 +366,12 @@ void MahjongTable::pon(TableState& s, int player, int32_t tile)
         fail(TableFault::NoTiles, player);
         return;
     }
+    PlayerState before = s.player(player);
     s.player(player).hand = h;
     int g = h.calledGroups();
     placeCalledSet(s, player, set, kMeldPon, 0);
     setDiscarderFlag(s, player, g);
+    keepSound(s, player, before);
 }
 
 void MahjongTable::chi(TableState& s, int player, int32_t tile, int start)
@@ -385,11 +399,13 @@ void MahjongTable::chi(TableState& s, int player, int32_t tile, int start)
         }
         ++n;
     }
+    PlayerState before = s.player(player);
     s.player(player).hand = h;
     int g = h.calledGroups();
     // The chi's code tells which tile of the sequence was called.
     placeCalledSet(s, player, set, 1 + (k - start), 0);
     setDiscarderFlag(s, player, g);
+    keepSound(s, player, before);
 }
 
 int32_t MahjongTable::kan(TableState& s, int player, int32_t tile)
@@ -405,6 +421,7 @@ int32_t MahjongTable::kan(TableState& s, int player, int32_t tile)
         return 0;
     }
     const int k = kindOf(tile);
+    const PlayerState before = s.player(player);
     Hand h = s.player(player).hand;
     int heldKans = kanGroups(h);
     int32_t result = 0;
@@ -442,6 +459,8 @@ int32_t MahjongTable::kan(TableState& s, int player, int32_t tile)
                 s.player(player).fromDiscarder[3 * g + 2] = 0;
         result = open ? 0 : 1;
     }
+    if (!keepSound(s, player, before))
+        return 0;
     s.afterKan = 1;
     s.kans = (s.kans == 3 && heldKans == 3) ? -1 : s.kans + 1;
     return result;
@@ -559,8 +578,11 @@ int32_t MahjongTable::exhaustiveDraw(TableState& s)
     }
     if (s.alternateRules)
         receive = 0;
-    for (int i = 0; i < n; ++i)
-        s.player(players[i]).score += ready[i] ? receive : -pay;
+    // Scores wrap in 32 bits as script integers do.
+    for (int i = 0; i < n; ++i) {
+        int32_t& score = s.player(players[i]).score;
+        score = static_cast<int32_t>(static_cast<uint32_t>(score) + static_cast<uint32_t>(ready[i] ? receive : -pay));
+    }
     return dealerReady ? 1 : 0;
 }
 

@@ -104,6 +104,7 @@ private:
     // hand behind its called sets; the other concealed tiles follow sorted.
     void placeCalledSet(TableState& s, int player, const int32_t tiles[3], int32_t meld, int calledIndex);
     void setDiscarderFlag(TableState& s, int player, int group);
+    bool keepSound(TableState& s, int player, const PlayerState& before);
     // Whether every concealed target kind can still be had from the wall
     // and the player's own tiles (less the one it is about to discard).
     bool targetAvailable(const TableState& s, int player, int32_t leaving) const;
