@@ -69,19 +69,22 @@ TEST(MahjongDeal, EveryCharacterInEveryModeGetsACompleteTarget)
                     return;
                 EXPECT_TRUE(t.willCall == 0 || t.willCall == 1);
                 EXPECT_TRUE(t.willRiichi == 0 || t.willRiichi == 1);
-                if (character == 102)
+                if (character == 102) {
                     EXPECT_EQ(c.n[kWhite], 0);
+                }
                 if (mode == 3) {
                     // Picks never yield north or characters 2..8; only the fixed
                     // three-colour recipe names tiles without looking, and
                     // thirteen orphans lists the orphans with north among them.
                     bool fixedThreeColour = character == 17 || character == 22 || character == 40 ||
                         character == 45 || character == 52 || character == 72;
-                    if (!isThirteenOrphans(c))
+                    if (!isThirteenOrphans(c)) {
                         EXPECT_EQ(c.n[kNorth], 0);
-                    if (!fixedThreeColour)
+                    }
+                    if (!fixedThreeColour) {
                         for (int k = 2; k <= 8; ++k)
                             EXPECT_EQ(c.n[k], 0) << "characters " << k;
+                    }
                 }
             }
         }

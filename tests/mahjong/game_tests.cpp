@@ -129,10 +129,12 @@ protected:
                 EXPECT_LE(counts.n[k], 4) << "a fifth " << k << " in the target of player " << p;
             EXPECT_NE(completeShape(counts), kIncomplete) << "target of player " << p << " is no complete hand";
             int character = get("@com_lvl#@GLOBAL", 0, p);
-            if (character == 59)
+            if (character == 59) {
                 EXPECT_EQ(get("@M_com_te_susunda#@GLOBAL", 0, p), 12);
-            if (character == 102)
+            }
+            if (character == 102) {
                 EXPECT_EQ(counts.n[kWhite], 0);
+            }
         }
     }
 

@@ -121,10 +121,12 @@ TEST_F(MahjongTableTest, SeatWindsByMode)
         set("@M_ba_mawari@GLOBAL", r.rotation);
         call(sys::mahjong_seat_winds);
         EXPECT_EQ(get("@M_com_kaze#@GLOBAL", 0, 0), r.com0);
-        if (r.com1 >= 0)
+        if (r.com1 >= 0) {
             EXPECT_EQ(get("@M_com_kaze#@GLOBAL", 0, 1), r.com1);
-        if (r.com2 >= 0)
+        }
+        if (r.com2 >= 0) {
             EXPECT_EQ(get("@M_com_kaze#@GLOBAL", 0, 2), r.com2);
+        }
         EXPECT_EQ(get("@M_my_kaze@GLOBAL"), r.human);
     }
 }
