@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev liblua5.4-dev     # benchmarks and their peer
   libfreetype-dev libfontconfig-dev  # glyphs and finding faces
   fonts-ipafont-gothic fonts-ipafont-mincho # Japanese faces of the sample game and the text tests
+  libspeechd-dev                     # self-voicing through the speech service
   libogg-dev libvorbis-dev libsdl2-dev  # sound: decoders and the audio device
   sox                                # an independent ADPCM decoder for the sound tests
 )

@@ -252,6 +252,7 @@ void Console::finishMessage(std::string& pending)
     m_messageStarted = false;
     m_openingDeleted = m_closingDeleted = m_pairMode = false;
     m_unreadHook = false;
+    m_speaker.clear();
 }
 
 bool Console::layoutStep(std::string& pending, int length, ConsoleHost& host)
@@ -289,6 +290,7 @@ bool Console::layoutStep(std::string& pending, int length, ConsoleHost& host)
         if (q != std::string::npos && q > 0) {
             std::string name = pending.substr(0, q);
             pending.erase(0, q);
+            m_speaker = name;
             host.rewind(length);
             callHook(host, hook::kSpeakerName, {std::move(name)});
             return true;
@@ -312,6 +314,8 @@ bool Console::layoutStep(std::string& pending, int length, ConsoleHost& host)
         if (eraseIn(pending, twoClose, 0, 4))
             m_closingDeleted = true;
     }
+    if (!m_messageStarted && m_messageListener && !host.choiceSkip())
+        m_messageListener(m_speaker, pending);
     m_messageStarted = true;
     // 6. Page full.
     const bool choiceSkip = host.choiceSkip();

@@ -9,6 +9,7 @@
 #include "text/message_history.h"
 #include "text/voice_records.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,11 @@ public:
     // The text speed of the page: the "s" command's, or -1 for the user's.
     int32_t speed() const { return m_state.speed; }
 
+    // Hears each message when its first line is laid out: the speaker's
+    // name (or "") and the text after it (CP932).
+    using MessageListener = std::function<void(std::string_view speaker, std::string_view text)>;
+    void setMessageListener(MessageListener listener) { m_messageListener = std::move(listener); }
+
     // The game reset: the pending message goes (the caller clears it), the
     // line mask is freed, the window counts as hidden, and the one-shot
     // flags and the logging count are cleared.
@@ -100,6 +106,8 @@ private:
     bool m_closingDeleted = false;
     bool m_pairMode = false;
     bool m_unreadHook = false;
+    std::string m_speaker;
+    MessageListener m_messageListener;
 
     // Replay state.
     int m_replayRuns = 0;

@@ -1,9 +1,10 @@
-// The text subsystem of one engine: the fonts and the console with its
-// history, and where voice commands go.
+// The text subsystem of one engine: the fonts, the console with its
+// history, self-voicing, and where voice commands go.
 #pragma once
 
 #include "text/console.h"
 #include "text/font_system.h"
+#include "text/self_voicing.h"
 #include "text/text_services.h"
 
 #include <functional>
@@ -13,12 +14,18 @@ namespace quoril::text {
 
 class TextSystem {
 public:
-    explicit TextSystem(const TextServices& services) : m_fonts(services), m_console(m_fonts) {}
+    explicit TextSystem(const TextServices& services)
+        : m_fonts(services), m_console(m_fonts), m_selfVoicing(services.settings)
+    {
+        m_console.setMessageListener(
+            [this](std::string_view speaker, std::string_view text) { m_selfVoicing.announce(speaker, text); });
+    }
     TextSystem(const TextSystem&) = delete;
     TextSystem& operator=(const TextSystem&) = delete;
 
     FontSystem& fonts() { return m_fonts; }
     Console& console() { return m_console; }
+    SelfVoicing& selfVoicing() { return m_selfVoicing; }
 
     // The sound subsystem plays voice commands ("v%01d%s": loops, name);
     // `fromLog` for commands from the history or the voice call. Until it
@@ -34,6 +41,7 @@ public:
 private:
     FontSystem m_fonts;
     Console m_console;
+    SelfVoicing m_selfVoicing;
     VoicePlayer m_voicePlayer;
 };
 

@@ -444,3 +444,40 @@ TEST(VoiceRecords, TwentyRecordsAtMost)
 
 } // namespace
 } // namespace quoril::text
+
+namespace quoril::text {
+namespace {
+
+class RecordingSpeech final : public platform::SpeechOutput {
+public:
+    void say(std::string_view utf8) override { said.emplace_back(utf8); }
+    void stop() override { ++stops; }
+    std::vector<std::string> said;
+    int stops = 0;
+};
+
+TEST_F(ConsoleTest, SelfVoicingSaysEachMessageWithItsSpeaker)
+{
+    RecordingSpeech speech;
+    SelfVoicing& voicing = fx.text().selfVoicing();
+    voicing.speech().set(&speech);
+    console().show(0, 0, fx.host);
+    layOut("誰にも聞こえない");
+    EXPECT_TRUE(speech.said.empty()) << "off by default";
+
+    voicing.setEnabled(true);
+    EXPECT_EQ(fx.settings.user["SelfVoicing"], 1) << "remembered in the user settings";
+    layOut("太郎「長い台詞は二行に|わたって続きます」");
+    layOut("地の文です。");
+    EXPECT_EQ(speech.said, (std::vector<std::string> {"太郎: 長い台詞は二行に わたって続きます", "地の文です。"}));
+
+    fx.host.choice = true;
+    layOut("飛ばされる");
+    EXPECT_EQ(speech.said.size(), 2u) << "text skipped to a choice is not said";
+    voicing.setEnabled(false);
+    EXPECT_EQ(speech.stops, 1);
+    voicing.speech().set(nullptr);
+}
+
+} // namespace
+} // namespace quoril::text
