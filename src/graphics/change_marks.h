@@ -13,7 +13,8 @@ public:
     virtual ~ChangeMarks() = default;
     // `rect` is in pixels of `page` and may reach outside it (a whole-page
     // mark of a transformed sprite's target is (0, 0, 9999, 9999)).
-    virtual void markChanged(const Page& page, const Rect& rect) = 0;
+    // Without a composition nothing depends on pages, and marks go nowhere.
+    virtual void markChanged(const Page& page, const Rect& rect) {}
 };
 
 } // namespace quoril::graphics

@@ -2,6 +2,7 @@
 // loader, where changes are marked, and what is asked of the sprites.
 #pragma once
 
+#include "base/service_slot.h"
 #include "graphics/change_marks.h"
 #include "graphics/mosaic.h"
 #include "graphics/page_list.h"
@@ -24,26 +25,23 @@ public:
     MosaicRandom& random() { return m_random; }
 
     // The composition receives the marks once it exists; until then marks
-    // go nowhere. The receiver must outlive the subsystem or be detached.
-    void setChangeMarks(ChangeMarks* marks) { m_marks = marks; }
-    void markChanged(const Page& page, const Rect& rect)
-    {
-        if (m_marks)
-            m_marks->markChanged(page, rect);
-    }
+    // go nowhere. The receiver must outlive the subsystem or be detached
+    // (nullptr).
+    void setChangeMarks(ChangeMarks* marks) { m_marks.set(marks); }
+    void markChanged(const Page& page, const Rect& rect) { m_marks->markChanged(page, rect); }
     void markWhole(const Page& page) { markChanged(page, {0, 0, page.width, page.height}); }
 
-    void setSpriteQueries(SpriteQueries* sprites) { m_sprites = sprites; }
-    bool shownBySprite(const Page& page) { return m_sprites && m_sprites->showsPage(page); }
-    Page* pageOfSprite(int32_t sprite) { return m_sprites ? m_sprites->pageOfSprite(sprite) : nullptr; }
+    void setSpriteQueries(SpriteQueries* sprites) { m_sprites.set(sprites); }
+    bool shownBySprite(const Page& page) { return m_sprites->showsPage(page); }
+    Page* pageOfSprite(int32_t sprite) { return m_sprites->pageOfSprite(sprite); }
 
 private:
     // The loader's pages live in the list, so the list goes last.
     PageList m_pages;
     PictureLoader m_pictures;
     MosaicRandom m_random;
-    ChangeMarks* m_marks = nullptr;
-    SpriteQueries* m_sprites = nullptr;
+    base::ServiceSlot<ChangeMarks> m_marks;
+    base::ServiceSlot<SpriteQueries> m_sprites;
 };
 
 } // namespace quoril::graphics

@@ -319,8 +319,7 @@ std::optional<std::vector<uint8_t>> PictureLoader::readFile(std::string_view nam
 
 void PictureLoader::report(std::string_view utf8Format, std::string_view name)
 {
-    if (m_errors)
-        m_errors->scriptError(base::formatMessage(base::engineText(utf8Format), {name}));
+    m_errors->scriptError(base::formatMessage(base::engineText(utf8Format), {name}));
 }
 
 } // namespace quoril::graphics

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/reports.h"
+#include "base/service_slot.h"
 #include "base/game_files.h"
 #include "graphics/page_list.h"
 #include "graphics/picture_cache.h"
@@ -43,7 +44,7 @@ public:
     PictureLoader(const PictureLoader&) = delete;
     PictureLoader& operator=(const PictureLoader&) = delete;
 
-    void setScriptErrors(ScriptErrors* errors) { m_errors = errors; }
+    void setScriptErrors(ScriptErrors* errors) { m_errors.set(errors); }
     PictureCache& cache() { return m_cache; }
     PictureKey& key() { return m_key; }
 
@@ -94,7 +95,7 @@ private:
     PageList& m_pages;
     base::GameFiles& m_files;
     base::Reports& m_reports;
-    ScriptErrors* m_errors = nullptr;
+    base::ServiceSlot<ScriptErrors> m_errors;
     PictureCache m_cache;
     PictureKey m_key;
     // The last successful probe.

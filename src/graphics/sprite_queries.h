@@ -13,9 +13,9 @@ class SpriteQueries {
 public:
     virtual ~SpriteQueries() = default;
     // True when the page is the source page of a live sprite.
-    virtual bool showsPage(const Page& page) = 0;
+    virtual bool showsPage(const Page& page) { return false; }
     // The page a live sprite shows, nullptr when the handle names no sprite.
-    virtual Page* pageOfSprite(int32_t sprite) = 0;
+    virtual Page* pageOfSprite(int32_t sprite) { return nullptr; }
 };
 
 } // namespace quoril::graphics
