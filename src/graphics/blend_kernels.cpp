@@ -125,25 +125,21 @@ void maskFill(const Page& mask, Rect m, Page& dst, Rect d, uint32_t colour)
 {
     if (!mask.is8bit || dst.is8bit)
         return;
-    const int c[3] = {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-        static_cast<int>(colour & 0xFF)};
+    // The mask fill is the alpha copy of a one-colour source with t = 0:
+    // w = m + 1 leaves the pixel at m >= 254, copies at m <= 1 and blends
+    // ((m + 1) * d + (256 - m) * c) >> 8 between, so it runs on the same
+    // row kernels.
+    std::vector<uint8_t> colourRow(static_cast<size_t>(m.w) * 3);
+    for (int32_t x = 0; x < m.w; ++x) {
+        colourRow[3 * x] = static_cast<uint8_t>(colour >> 16);
+        colourRow[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
+        colourRow[3 * x + 2] = static_cast<uint8_t>(colour);
+    }
+    auto row = rowKernels().alphaRow24;
     Page* dstAlpha = dst.alphaPage;
     for (int32_t i = 0; i < m.h; ++i) {
         const uint8_t* mp = mask.at(m.x, m.y + i);
-        uint8_t* dp = dst.at(d.x, d.y + i);
-        for (int32_t x = 0; x < m.w; ++x, dp += 3) {
-            int v = mp[x];
-            if (v >= 254)
-                continue;
-            if (v <= 1) {
-                dp[0] = static_cast<uint8_t>(c[0]);
-                dp[1] = static_cast<uint8_t>(c[1]);
-                dp[2] = static_cast<uint8_t>(c[2]);
-                continue;
-            }
-            for (int k = 0; k < 3; ++k)
-                dp[k] = static_cast<uint8_t>(((v + 1) * dp[k] + (256 - v) * c[k]) >> 8);
-        }
+        row(colourRow.data(), mp, dst.at(d.x, d.y + i), m.w, 0);
         if (dstAlpha) {
             uint8_t* da = dstAlpha->at(d.x, d.y + i);
             for (int32_t x = 0; x < m.w; ++x)

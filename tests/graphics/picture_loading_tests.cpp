@@ -323,3 +323,65 @@ TEST_F(PictureLoadingTest, FilesThatCannotBeDecodedGiveTheOnePixelPageAndAReport
     expectReport("page_create_file : ファイル[short.rc8]を読み込めません");
     EXPECT_EQ(page(rc8)->width, 1);
 }
+
+namespace {
+
+// Counts the opens of each name, over a plain folder.
+class CountingFiles final : public base::GameFiles {
+public:
+    explicit CountingFiles(base::GameFiles& inner) : m_inner(inner) {}
+    std::unique_ptr<platform::InputFile> probe(std::string_view name) override
+    {
+        ++opens[std::string(name)];
+        return m_inner.probe(name);
+    }
+    uint64_t size(std::string_view name) override { return m_inner.size(name); }
+    std::optional<std::string> path(std::string_view name) override { return m_inner.path(name); }
+    uint64_t time(std::string_view name) override { return m_inner.time(name); }
+    int addSource(std::string_view name, bool stream) override { return m_inner.addSource(name, stream); }
+    std::map<std::string, int> opens;
+
+private:
+    base::GameFiles& m_inner;
+};
+
+} // namespace
+
+TEST_F(PictureLoadingTest, TheDecodersMemosReadEachFileOnce)
+{
+    writePng("chara.png", 5, 4, 0x102030, 100);
+    writeBmp24("room.bmp", 6, 2, 7);
+    CountingFiles counting(rt().files());
+    PageList pages;
+    PictureLoader loader(pages, counting, rt().errors());
+    loader.cache().setBudget(0); // no cache: only the memos can spare a read
+
+    // PNG: the size from the header, then the picture and its implicit
+    // companion from one decode.
+    ResolvedPicture chara = loader.resolve("chara");
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(loader.pictureSize(chara, w, h));
+    EXPECT_EQ(w, 5);
+    int headerReads = counting.opens["chara.png"];
+    LoadedPicture colour = loader.load(chara);
+    ResolvedPicture companion = loader.resolve("chara_");
+    ASSERT_TRUE(companion.found);
+    LoadedPicture alpha = loader.load(companion);
+    ASSERT_NE(colour.page, nullptr);
+    ASSERT_NE(alpha.page, nullptr);
+    EXPECT_TRUE(alpha.page->is8bit);
+    EXPECT_EQ(alpha.page->bits[0], 155);
+    EXPECT_EQ(counting.opens["chara.png"], headerReads + 1);
+
+    // BMP: the size query decodes, and the load takes that decode.
+    ResolvedPicture room = loader.resolve("room");
+    ASSERT_TRUE(loader.pictureSize(room, w, h));
+    EXPECT_EQ(h, 2);
+    LoadedPicture bmp = loader.load(room);
+    ASSERT_NE(bmp.page, nullptr);
+    EXPECT_EQ(counting.opens["room.bmp"], 1);
+    // Each load still hands out a page of its own.
+    LoadedPicture again = loader.load(room);
+    EXPECT_NE(again.page, bmp.page);
+    EXPECT_EQ(counting.opens["room.bmp"], 1);
+}
