@@ -128,6 +128,12 @@ void blendBenchmarks()
     double alpha = timeBest(repeats, [&] { alphaCopy(src, r, dst, r, 0); });
     restore();
     double translucent = timeBest(repeats, [&] { translucentCopy(src, r, dst, r, 128); });
+    restore();
+    double fill = timeBest(repeats, [&] { maskFill(*src.alphaPage, r, dst, r, 0x3060C0); });
+    pixman_color_t solidColour {0xC000, 0x6000, 0x3000, 0xFFFF};
+    pixman_image_t* pSolid = pixman_image_create_solid_fill(&solidColour);
+    double pixmanSolid = timeBest(repeats, [&] { composite(pSolid, pMask, pDst24); });
+    pixman_image_unref(pSolid);
 
     std::printf("1280x720, 24-bit pages (%zu bytes), best of %d\n", src.byteCount(), repeats);
     row("memcpy of the same bytes", copy, kPixels, 0, "");
@@ -138,6 +144,8 @@ void blendBenchmarks()
     std::printf("%-44s %8s    %5.2fx pixman 32-bit, %.2fx memcpy time\n", "", "", pixman32 / alpha, alpha / copy);
     row("translucent copy t=128 (best level)", translucent, kPixels, pixmanFlat24, "pixman 24-bit uniform mask");
     std::printf("%-44s %8s    %.2fx memcpy time\n", "", "", translucent / copy);
+    row("pixman OVER solid colour + a8 mask", pixmanSolid, kPixels, 0, "");
+    row("mask fill (text colour through a mask)", fill, kPixels, pixmanSolid, "pixman solid + a8 mask");
 
     // Each level of the row kernels on the same rows.
     for (KernelLevel level : {KernelLevel::Scalar, KernelLevel::Sse2, KernelLevel::Avx2}) {
