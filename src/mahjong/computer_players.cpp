@@ -98,28 +98,7 @@ int32_t MahjongTable::computerDraw(TableState& s, int player)
     if (s.plans[player].ready)
         return 4 * std::clamp(s.computers[player].unluck, 0, 100) < m_random.below(400) ? luckyDraw(s, player)
                                                                                          : drawOrFault();
-    int32_t candidates[4];
-    int n = 0;
-    while (n < 4) {
-        int32_t t = m_wall.draw();
-        if (t < 0)
-            break;
-        candidates[n++] = t;
-    }
-    if (n == 0)
-        return drawOrFault();
-    int keep = 0, keepScore = 0;
-    for (int i = 0; i < n; ++i) {
-        int score = computerDrawScore(s, player, candidates[i]);
-        if (i == 0 || score < keepScore) {
-            keep = i;
-            keepScore = score;
-        }
-    }
-    for (int i = n - 1; i >= 0; --i)
-        if (i != keep)
-            m_wall.putBack(candidates[i], m_random);
-    return candidates[keep];
+    return keepOneOfDraws(4, false, [&](int32_t t) { return computerDrawScore(s, player, t); });
 }
 
 int32_t MahjongTable::discardPosition(TableState& s, int player)
@@ -387,19 +366,26 @@ int MahjongTable::computerCall(TableState& s, int player, int targetStart, int32
     return 1;
 }
 
+bool MahjongTable::mayCallLastDiscard(const TableState& s, int player)
+{
+    if (!checkPlayer(s, player) || player == kHuman)
+        return fail(TableFault::BadPlayer, player);
+    const ComputerPlan& plan = s.plans[player];
+    const Hand& h = s.computers[player].hand;
+    if (!isTileCode(s.lastDiscard) || plan.ready || !plan.willCall)
+        return false;
+    if (s.computers[player].discards.contains(kindOf(s.lastDiscard)))
+        return false;
+    return !isTileCode(h.tiles[kDrawPosition]) && h.calledGroups() < 4;
+}
+
 int32_t MahjongTable::computerPon(TableState& s, int player)
 {
-    if (!checkPlayer(s, player) || player == kHuman) {
-        fail(TableFault::BadPlayer, player);
+    if (!mayCallLastDiscard(s, player))
         return 0;
-    }
     ComputerPlan& plan = s.plans[player];
     const Hand& h = s.computers[player].hand;
     int k = kindOf(s.lastDiscard);
-    if (!isTileCode(s.lastDiscard) || plan.ready || s.computers[player].discards.contains(k) || !plan.willCall)
-        return 0;
-    if (isTileCode(h.tiles[kDrawPosition]) || h.calledGroups() >= 4)
-        return 0;
     int at = -1;
     for (int i = h.concealedStart(); i + 2 < kHandSize; ++i)
         if (plan.targetMelds[i] == kMeldPon && plan.targetKinds[i] == k && plan.targetKinds[i + 1] == k &&
@@ -419,17 +405,11 @@ int32_t MahjongTable::computerPon(TableState& s, int player)
 
 int32_t MahjongTable::computerChi(TableState& s, int player)
 {
-    if (!checkPlayer(s, player) || player == kHuman) {
-        fail(TableFault::BadPlayer, player);
+    if (!mayCallLastDiscard(s, player))
         return 0;
-    }
     ComputerPlan& plan = s.plans[player];
     const Hand& h = s.computers[player].hand;
     int k = kindOf(s.lastDiscard);
-    if (!isTileCode(s.lastDiscard) || plan.ready || s.computers[player].discards.contains(k) || !plan.willCall)
-        return 0;
-    if (isTileCode(h.tiles[kDrawPosition]) || h.calledGroups() >= 4)
-        return 0;
     int at = -1;
     for (int i = h.concealedStart(); i + 2 < kHandSize && at < 0; ++i) {
         if (!isChiMeld(plan.targetMelds[i]) || plan.targetMelds[i] != 1)

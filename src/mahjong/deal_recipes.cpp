@@ -349,17 +349,7 @@ struct Recipes {
     }
     void character91()
     {
-        switch (r.below(3)) {
-        case 0:
-            honourTriplet();
-            break;
-        case 1:
-            halfFlush(randomSuit());
-            break;
-        default:
-            allTriplets();
-            break;
-        }
+        oneOf({{1, &Recipes::honourTriplet}, {1, &Recipes::halfFlushAny}, {1, &Recipes::allTriplets}});
         thenCall(1);
         thenRiichi(0);
     }
@@ -388,23 +378,7 @@ struct Recipes {
     }
     void as56()
     {
-        switch (r.below(5)) {
-        case 0:
-            honourTriplet();
-            break;
-        case 1:
-            allSequences();
-            break;
-        case 2:
-            outside();
-            break;
-        case 3:
-            doubleSequence();
-            break;
-        default:
-            threeColour();
-            break;
-        }
+        oneOf({{1, &Recipes::honourTriplet}, {1, &Recipes::allSequences}, {1, &Recipes::outside}, {1, &Recipes::doubleSequence}, {1, &Recipes::threeColour}});
     }
     void as69()
     {
@@ -416,20 +390,7 @@ struct Recipes {
     }
     void as73()
     {
-        switch (r.below(4)) {
-        case 0:
-            allSequences();
-            break;
-        case 1:
-            doubleSequence();
-            break;
-        case 2:
-            allTriplets();
-            break;
-        default:
-            allSimples();
-            break;
-        }
+        oneOf({{1, &Recipes::allSequences}, {1, &Recipes::doubleSequence}, {1, &Recipes::allTriplets}, {1, &Recipes::allSimples}});
     }
     void as10()
     {
@@ -445,10 +406,24 @@ struct Recipes {
         else
             halfFlush(1);
     }
-    void oneOfThree(void (Recipes::*a)(), void (Recipes::*c)(), void (Recipes::*d)())
+    // One of several recipes, each with its weight.
+    struct Choice {
+        int weight;
+        void (Recipes::*recipe)();
+    };
+    void oneOf(std::initializer_list<Choice> choices)
     {
-        int i = r.below(3);
-        (this->*(i == 0 ? a : i == 1 ? c : d))();
+        int total = 0;
+        for (const Choice& c : choices)
+            total += c.weight;
+        int x = r.below(total);
+        for (const Choice& c : choices) {
+            if (x < c.weight) {
+                (this->*c.recipe)();
+                return;
+            }
+            x -= c.weight;
+        }
     }
     void halfFlushAny() { halfFlush(randomSuit()); }
     void flushAny() { flush(randomSuit()); }
@@ -526,7 +501,7 @@ void Recipes::character(int n)
         break;
     }
     case 15:
-        oneOfThree(&Recipes::allSimples, &Recipes::outside, &Recipes::doubleSequence);
+        oneOf({{1, &Recipes::allSimples}, {1, &Recipes::outside}, {1, &Recipes::doubleSequence}});
         thenCall(0);
         break;
     case 16:
@@ -559,7 +534,7 @@ void Recipes::character(int n)
     case 24:
     case 33:
     case 41:
-        oneOfThree(&Recipes::outside, &Recipes::allSimples, &Recipes::halfFlushAny);
+        oneOf({{1, &Recipes::outside}, {1, &Recipes::allSimples}, {1, &Recipes::halfFlushAny}});
         break;
     case 21:
         b.triplet(C::Dragons);
@@ -636,11 +611,11 @@ void Recipes::character(int n)
         thenCall(1), thenRiichi(0);
         break;
     case 34:
-        oneOfThree(&Recipes::flushAny, &Recipes::allSimples, &Recipes::halfFlushAny);
+        oneOf({{1, &Recipes::flushAny}, {1, &Recipes::allSimples}, {1, &Recipes::halfFlushAny}});
         thenCall(0), thenRiichi(0);
         break;
     case 35:
-        oneOfThree(&Recipes::outside, &Recipes::allSimples, &Recipes::halfFlushAny);
+        oneOf({{1, &Recipes::outside}, {1, &Recipes::allSimples}, {1, &Recipes::halfFlushAny}});
         thenCall(0), thenRiichi(0);
         break;
     case 36:
@@ -651,7 +626,7 @@ void Recipes::character(int n)
         thenCall(0), thenRiichi(1);
         break;
     case 38:
-        oneOfThree(&Recipes::outside, &Recipes::allSimples, &Recipes::halfFlushAny);
+        oneOf({{1, &Recipes::outside}, {1, &Recipes::allSimples}, {1, &Recipes::halfFlushAny}});
         thenCall(0), thenRiichi(1);
         break;
     case 39:
@@ -699,20 +674,7 @@ void Recipes::character(int n)
         thenCall(1), thenRiichi(0);
         break;
     case 44:
-        switch (pick({1, 2, 2, 1})) {
-        case 0:
-            flushAny();
-            break;
-        case 1:
-            outside();
-            break;
-        case 2:
-            allSimples();
-            break;
-        default:
-            halfFlushAny();
-            break;
-        }
+        oneOf({{1, &Recipes::flushAny}, {2, &Recipes::outside}, {2, &Recipes::allSimples}, {1, &Recipes::halfFlushAny}});
         break;
     case 45:
     case 52:
@@ -836,20 +798,7 @@ void Recipes::character(int n)
         thenCall(1), thenRiichi(1);
         break;
     case 68:
-        switch (pick({2, 1, 1, 1})) {
-        case 0:
-            halfFlushAny();
-            break;
-        case 1:
-            allSequences();
-            break;
-        case 2:
-            doubleSequence();
-            break;
-        default:
-            threeColour();
-            break;
-        }
+        oneOf({{2, &Recipes::halfFlushAny}, {1, &Recipes::allSequences}, {1, &Recipes::doubleSequence}, {1, &Recipes::threeColour}});
         break;
     case 69:
         as69();
@@ -864,20 +813,7 @@ void Recipes::character(int n)
         thenCall(0), thenRiichi(1);
         break;
     case 72:
-        switch (r.below(4)) {
-        case 0:
-            allSequences();
-            break;
-        case 1:
-            doubleSequence();
-            break;
-        case 2:
-            fixedThreeColour();
-            break;
-        default:
-            allSimples();
-            break;
-        }
+        oneOf({{1, &Recipes::allSequences}, {1, &Recipes::doubleSequence}, {1, &Recipes::fixedThreeColour}, {1, &Recipes::allSimples}});
         thenCall(0), thenRiichi(1);
         break;
     case 73:
@@ -885,20 +821,7 @@ void Recipes::character(int n)
         thenCall(0), thenRiichi(1);
         break;
     case 74:
-        switch (r.below(4)) {
-        case 0:
-            allSequences();
-            break;
-        case 1:
-            doubleSequence();
-            break;
-        case 2:
-            dragonTriplet();
-            break;
-        default:
-            allSimples();
-            break;
-        }
+        oneOf({{1, &Recipes::allSequences}, {1, &Recipes::doubleSequence}, {1, &Recipes::dragonTriplet}, {1, &Recipes::allSimples}});
         thenCall(0), thenRiichi(0);
         break;
     case 76:
@@ -951,51 +874,22 @@ void Recipes::character(int n)
         thenCall(0), thenRiichi(1);
         break;
     case 85:
-        oneOfThree(&Recipes::honourTriplet, &Recipes::allSequences, &Recipes::allSimples);
+        oneOf({{1, &Recipes::honourTriplet}, {1, &Recipes::allSequences}, {1, &Recipes::allSimples}});
         thenCall(1), thenRiichi(0);
         break;
     case 86:
     case 103:
     case 105:
     case 106:
-        switch (pick({2, 1, 1, 1, 1})) {
-        case 0:
-            allSequences();
-            break;
-        case 1:
-            allSimples();
-            break;
-        case 2:
-            threeColour();
-            break;
-        case 3:
-            outside();
-            break;
-        default:
-            doubleSequence();
-            break;
-        }
+        oneOf({{2, &Recipes::allSequences}, {1, &Recipes::allSimples}, {1, &Recipes::threeColour}, {1, &Recipes::outside}, {1, &Recipes::doubleSequence}});
         thenCall(1, 3), thenRiichi(1, 2);
         break;
     case 87:
-        switch (r.below(4)) {
-        case 0:
-            allSequences();
-            break;
-        case 1:
-            allSimples();
-            break;
-        case 2:
-            outside();
-            break;
-        default:
-            dragonTriplet();
-            break;
-        }
+        oneOf({{1, &Recipes::allSequences}, {1, &Recipes::allSimples}, {1, &Recipes::outside}, {1, &Recipes::dragonTriplet}});
         thenCall(0), thenRiichi(1);
         break;
     case 88:
-        oneOfThree(&Recipes::dragonTriplet, &Recipes::allSimples, &Recipes::allSequences);
+        oneOf({{1, &Recipes::dragonTriplet}, {1, &Recipes::allSimples}, {1, &Recipes::allSequences}});
         thenCall(1), thenRiichi(0);
         break;
     case 89:
@@ -1015,7 +909,7 @@ void Recipes::character(int n)
         }
         break;
     case 90:
-        oneOfThree(&Recipes::dragonTriplet, &Recipes::allSimples, &Recipes::allSequences);
+        oneOf({{1, &Recipes::dragonTriplet}, {1, &Recipes::allSimples}, {1, &Recipes::allSequences}});
         break;
     case 91:
     case 94:
@@ -1067,7 +961,7 @@ void Recipes::character(int n)
         break;
     }
     case 95:
-        oneOfThree(&Recipes::outside, &Recipes::halfFlushAny, &Recipes::allTriplets);
+        oneOf({{1, &Recipes::outside}, {1, &Recipes::halfFlushAny}, {1, &Recipes::allTriplets}});
         thenCall(1, 2), thenRiichi(1, 2);
         break;
     case 96:
@@ -1088,7 +982,7 @@ void Recipes::character(int n)
             b.pair(C::Any);
             thenCall(1, 2), thenRiichi(0);
         } else {
-            oneOfThree(&Recipes::outside, &Recipes::halfFlushAny, &Recipes::allTriplets);
+            oneOf({{1, &Recipes::outside}, {1, &Recipes::halfFlushAny}, {1, &Recipes::allTriplets}});
             thenCall(1, 2), thenRiichi(1, 2);
         }
         break;

@@ -250,28 +250,7 @@ int32_t MahjongTable::humanDraw(TableState& s)
     bool worst = !best && m_random.chance(4 * std::clamp(s.human.unluck, 0, 115), 460);
     if (!best && !worst)
         return drawOrFault();
-    int32_t candidates[5];
-    int n = 0;
-    while (n < 5) {
-        int32_t t = m_wall.draw();
-        if (t < 0)
-            break;
-        candidates[n++] = t;
-    }
-    if (n == 0)
-        return drawOrFault();
-    int keep = 0, keepScore = 0;
-    for (int i = 0; i < n; ++i) {
-        int score = usefulness(s, candidates[i]);
-        if (i == 0 || (best ? score > keepScore : score < keepScore)) {
-            keep = i;
-            keepScore = score;
-        }
-    }
-    for (int i = n - 1; i >= 0; --i)
-        if (i != keep)
-            m_wall.putBack(candidates[i], m_random);
-    return candidates[keep];
+    return keepOneOfDraws(5, best, [&](int32_t t) { return usefulness(s, t); });
 }
 
 void MahjongTable::setDiscarderFlag(TableState& s, int player, int group)
@@ -348,6 +327,23 @@ bool MahjongTable::keepSound(TableState& s, int player, const PlayerState& befor
     return fail(TableFault::BadArgument, player);
 }
 
+bool MahjongTable::roomForCall(const Hand& h, int player)
+{
+    if (isTile(h.tiles[kDrawPosition]) || h.calledGroups() >= 4)
+        return fail(TableFault::HandFull, player);
+    return true;
+}
+
+void MahjongTable::makeCall(TableState& s, int player, const Hand& rest, const int32_t set[3], int32_t meld)
+{
+    PlayerState before = s.player(player);
+    s.player(player).hand = rest;
+    int g = rest.calledGroups();
+    placeCalledSet(s, player, set, meld, 0);
+    setDiscarderFlag(s, player, g);
+    keepSound(s, player, before);
+}
+
 void MahjongTable::pon(TableState& s, int player, int32_t tile)
 {
     if (!checkPlayer(s, player))
@@ -357,21 +353,14 @@ void MahjongTable::pon(TableState& s, int player, int32_t tile)
         return;
     }
     Hand h = s.player(player).hand;
-    if (isTile(h.tiles[kDrawPosition]) || h.calledGroups() >= 4) {
-        fail(TableFault::HandFull, player);
+    if (!roomForCall(h, player))
         return;
-    }
     int32_t set[3] = {tile, 0, 0};
     if (!takeConcealed(h, kindOf(tile), 2, set + 1)) {
         fail(TableFault::NoTiles, player);
         return;
     }
-    PlayerState before = s.player(player);
-    s.player(player).hand = h;
-    int g = h.calledGroups();
-    placeCalledSet(s, player, set, kMeldPon, 0);
-    setDiscarderFlag(s, player, g);
-    keepSound(s, player, before);
+    makeCall(s, player, h, set, kMeldPon);
 }
 
 void MahjongTable::chi(TableState& s, int player, int32_t tile, int start)
@@ -384,10 +373,8 @@ void MahjongTable::chi(TableState& s, int player, int32_t tile, int start)
         return;
     }
     Hand h = s.player(player).hand;
-    if (isTile(h.tiles[kDrawPosition]) || h.calledGroups() >= 4) {
-        fail(TableFault::HandFull, player);
+    if (!roomForCall(h, player))
         return;
-    }
     int32_t set[3] = {tile, 0, 0};
     int n = 1;
     for (int kind = start; kind < start + 3; ++kind) {
@@ -399,13 +386,8 @@ void MahjongTable::chi(TableState& s, int player, int32_t tile, int start)
         }
         ++n;
     }
-    PlayerState before = s.player(player);
-    s.player(player).hand = h;
-    int g = h.calledGroups();
     // The chi's code tells which tile of the sequence was called.
-    placeCalledSet(s, player, set, 1 + (k - start), 0);
-    setDiscarderFlag(s, player, g);
-    keepSound(s, player, before);
+    makeCall(s, player, h, set, 1 + (k - start));
 }
 
 int32_t MahjongTable::kan(TableState& s, int player, int32_t tile)

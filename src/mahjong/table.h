@@ -97,6 +97,42 @@ private:
         return s.validPlayer(player) || fail(TableFault::BadPlayer, player);
     }
     int32_t drawOrFault();
+    // Draws up to `count` candidates, keeps the one with the highest (or
+    // lowest) score, the first of equal ones, and puts the others back into
+    // the wall; a draw that faults when the wall is empty.
+    template <typename Score>
+    int32_t keepOneOfDraws(int count, bool highest, Score score)
+    {
+        int32_t candidates[8];
+        int n = 0;
+        while (n < count && n < 8) {
+            int32_t t = m_wall.draw();
+            if (t < 0)
+                break;
+            candidates[n++] = t;
+        }
+        if (n == 0)
+            return drawOrFault();
+        int keep = 0, keepScore = 0;
+        for (int i = 0; i < n; ++i) {
+            int v = score(candidates[i]);
+            if (i == 0 || (highest ? v > keepScore : v < keepScore)) {
+                keep = i;
+                keepScore = v;
+            }
+        }
+        for (int i = n - 1; i >= 0; --i)
+            if (i != keep)
+                m_wall.putBack(candidates[i], m_random);
+        return candidates[keep];
+    }
+    // Position 13 free and a group left for a call on a discard.
+    bool roomForCall(const Hand& h, int player);
+    // Puts the called set in front of `rest` (the hand without the set's own
+    // tiles), with the discarder flag; a fifth copy leaves the hand as it was.
+    void makeCall(TableState& s, int player, const Hand& rest, const int32_t set[3], int32_t meld);
+    // A computer player may call the last discard at all.
+    bool mayCallLastDiscard(const TableState& s, int player);
     int usefulness(const TableState& s, int32_t tile);
     int computerDrawScore(const TableState& s, int player, int32_t tile);
     int32_t luckyDraw(TableState& s, int player);
