@@ -7,7 +7,7 @@
 namespace quoril::tools {
 
 // A new 8-bit page (in `pages`) with the picture's colours as palette and
-// each pixel mapped to its nearest entry.
+// each pixel mapped to the entry of its median-cut box.
 graphics::Page* quantise(const graphics::Page& page, graphics::PageList& pages);
 
 } // namespace quoril::tools
