@@ -3,8 +3,8 @@
 // Util.tingpai, run under node on the same hands in the same run), and a
 // computer player's turn (draw, decide, discard) through the system calls.
 //   mahjong_bench [PEER_NODE_MODULES]
-// Without node or the peer the ratios are left out; the peer is installed
-// with npm into the build folder when it is not there yet.
+// Without node or the peer the ratios are left out; without an argument the
+// peer is installed with npm into the build folder when it is not there yet.
 #include "../tests/mahjong/random_hands.h"
 
 #include "base/name_hash.h"
@@ -77,10 +77,11 @@ double jsonNumber(const std::string& json, const std::string& key)
 
 // The peer's times per hand (hule, tingpai), or negative ones when node or
 // the peer cannot be had.
-std::pair<double, double> peerTimes(const std::vector<testing::RandomHand>& hands, fs::path modules, const fs::path& dir)
+std::pair<double, double> peerTimes(const std::vector<testing::RandomHand>& hands, fs::path modules, bool install,
+                                    const fs::path& dir)
 {
     platform::PosixProcesses processes;
-    if (!fs::exists(modules / "@kobalab/majiang-core/package.json")) {
+    if (install && !fs::exists(modules / "@kobalab/majiang-core/package.json")) {
         fs::path prefix = modules.parent_path();
         std::printf("installing @kobalab/majiang-core into %s\n", prefix.c_str());
         runProgram(processes, {"npm", "install", "--prefix", prefix.string(), "--no-audit", "--no-fund",
@@ -265,7 +266,8 @@ int main(int argc, char** argv)
         turn = std::min(turn, total / kTurns);
     }
 
-    auto [peerHule, peerTingpai] = peerTimes(hands, modules, dir);
+    // Only the build folder's own peer folder is installed into.
+    auto [peerHule, peerTingpai] = peerTimes(hands, modules, argc <= 1, dir);
     std::error_code ec;
     fs::remove_all(dir, ec);
 

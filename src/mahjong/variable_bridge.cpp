@@ -19,21 +19,26 @@ using S = TableState;
 
 using At = int32_t* (*)(S&, int, int);
 
-B scalar(const char* name, At at, bool importOnly = false) { return {name, importOnly, 1, 1, at, nullptr}; }
-B array(const char* name, int rows, int cols, At at) { return {name, false, rows, cols, at, nullptr}; }
-B list(const char* name, int rows, int cols, At at, int32_t* (*cap)(S&, int))
+using Row = int32_t* (*)(S&, int);
+
+B scalar(const char* name, At at, bool importOnly = false) { return {name, importOnly, 1, 1, at, nullptr, nullptr}; }
+// One element per computer player, each in its own record.
+B array(const char* name, int rows, int cols, At at) { return {name, false, rows, cols, at, nullptr, nullptr}; }
+// Rows that lie in one native array each.
+B rowArray(const char* name, int rows, int cols, Row row) { return {name, false, rows, cols, nullptr, row, nullptr}; }
+B list(const char* name, int rows, int cols, Row row, int32_t* (*cap)(S&, int))
 {
-    return {name, false, rows, cols, at, cap};
+    return {name, false, rows, cols, nullptr, row, cap};
 }
 
 std::vector<B> tableBindings()
 {
     return {
         scalar("@M_my_score@GLOBAL", [](S& s, int, int) { return &s.human.score; }),
-        array("@M_my_pre_te#@GLOBAL", 1, 14, [](S& s, int, int e) { return &s.human.hand.tiles[e]; }),
-        array("@M_my_naki_flag#@GLOBAL", 1, 14, [](S& s, int, int e) { return &s.human.hand.melds[e]; }),
-        array("@M_my_naki_flag2#@GLOBAL", 1, 14, [](S& s, int, int e) { return &s.human.fromDiscarder[e]; }),
-        list("@M_my_sute#@GLOBAL", 1, kDiscardCapacity, [](S& s, int, int e) { return &s.human.discards.v[e]; },
+        rowArray("@M_my_pre_te#@GLOBAL", 1, 14, [](S& s, int) { return s.human.hand.tiles.data(); }),
+        rowArray("@M_my_naki_flag#@GLOBAL", 1, 14, [](S& s, int) { return s.human.hand.melds.data(); }),
+        rowArray("@M_my_naki_flag2#@GLOBAL", 1, 14, [](S& s, int) { return s.human.fromDiscarder.data(); }),
+        list("@M_my_sute#@GLOBAL", 1, kDiscardCapacity, [](S& s, int) { return s.human.discards.v.data(); },
              [](S& s, int) { return &s.human.discards.capacity; }),
         scalar("@M_my_is_reach@GLOBAL", [](S& s, int, int) { return &s.human.riichi; }),
         scalar("@M_my_reach_cyokugo@GLOBAL", [](S& s, int, int) { return &s.human.ippatsu; }),
@@ -44,29 +49,29 @@ std::vector<B> tableBindings()
         scalar("@M_ba_kaze@GLOBAL", [](S& s, int, int) { return &s.roundWind; }),
         scalar("@M_ba_mawari@GLOBAL", [](S& s, int, int) { return &s.rotation; }),
         scalar("@M_kan_kazu@GLOBAL", [](S& s, int, int) { return &s.kans; }),
-        list("@M_dora#@GLOBAL", 1, kIndicatorCapacity, [](S& s, int, int e) { return &s.dora.v[e]; },
+        list("@M_dora#@GLOBAL", 1, kIndicatorCapacity, [](S& s, int) { return s.dora.v.data(); },
              [](S& s, int) { return &s.dora.capacity; }),
-        list("@M_dora_ura#@GLOBAL", 1, kIndicatorCapacity, [](S& s, int, int e) { return &s.uraDora.v[e]; },
+        list("@M_dora_ura#@GLOBAL", 1, kIndicatorCapacity, [](S& s, int) { return s.uraDora.v.data(); },
              [](S& s, int) { return &s.uraDora.capacity; }),
         scalar("@M_maj_mode@GLOBAL", [](S& s, int, int) { return &s.mode; }),
         scalar("@M_pi_tumo_nokori@GLOBAL", [](S& s, int, int) { return &s.drawsLeft; }),
-        array("@M_reach_sel_stat#@GLOBAL", 1, 14, [](S& s, int, int e) { return &s.riichiDiscards[e]; }),
-        array("@M_com_end#@GLOBAL", 3, 14, [](S& s, int r, int e) { return &s.plans[r].targetKinds[e]; }),
-        array("@M_com_endnaki#@GLOBAL", 3, 14, [](S& s, int r, int e) { return &s.plans[r].targetMelds[e]; }),
-        array("@M_com_end2#@GLOBAL", 3, 14, [](S& s, int r, int e) { return &s.plans[r].targetTiles[e]; }),
-        array("@M_com_endnaki2#@GLOBAL", 3, 14, [](S& s, int r, int e) { return &s.plans[r].targetTileMelds[e]; }),
+        rowArray("@M_reach_sel_stat#@GLOBAL", 1, 14, [](S& s, int) { return s.riichiDiscards.data(); }),
+        rowArray("@M_com_end#@GLOBAL", 3, 14, [](S& s, int r) { return s.plans[r].targetKinds.data(); }),
+        rowArray("@M_com_endnaki#@GLOBAL", 3, 14, [](S& s, int r) { return s.plans[r].targetMelds.data(); }),
+        rowArray("@M_com_end2#@GLOBAL", 3, 14, [](S& s, int r) { return s.plans[r].targetTiles.data(); }),
+        rowArray("@M_com_endnaki2#@GLOBAL", 3, 14, [](S& s, int r) { return s.plans[r].targetTileMelds.data(); }),
         array("@M_com_do_reach#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.plans[e].willRiichi; }),
         array("@M_com_do_naki#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.plans[e].willCall; }),
         array("@M_com_te_susunda#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.plans[e].progress; }),
         array("@M_com_is_tenpai#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.plans[e].ready; }),
         scalar("@M_com_yuusen@GLOBAL", [](S& s, int, int) { return &s.priority; }),
-        list("@M_com_sute#@GLOBAL", 3, kDiscardCapacity, [](S& s, int r, int e) { return &s.computers[r].discards.v[e]; },
+        list("@M_com_sute#@GLOBAL", 3, kDiscardCapacity, [](S& s, int r) { return s.computers[r].discards.v.data(); },
              [](S& s, int r) { return &s.computers[r].discards.capacity; }),
         array("@M_com_score#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.computers[e].score; }),
         array("@M_com_kaze#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.computers[e].seatWind; }),
-        array("@M_com_pre_te#@GLOBAL", 3, 14, [](S& s, int r, int e) { return &s.computers[r].hand.tiles[e]; }),
-        array("@M_com_naki_flag#@GLOBAL", 3, 14, [](S& s, int r, int e) { return &s.computers[r].hand.melds[e]; }),
-        array("@M_com_naki_flag2#@GLOBAL", 3, 14, [](S& s, int r, int e) { return &s.computers[r].fromDiscarder[e]; }),
+        rowArray("@M_com_pre_te#@GLOBAL", 3, 14, [](S& s, int r) { return s.computers[r].hand.tiles.data(); }),
+        rowArray("@M_com_naki_flag#@GLOBAL", 3, 14, [](S& s, int r) { return s.computers[r].hand.melds.data(); }),
+        rowArray("@M_com_naki_flag2#@GLOBAL", 3, 14, [](S& s, int r) { return s.computers[r].fromDiscarder.data(); }),
         array("@M_com_is_reach#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.computers[e].riichi; }),
         array("@M_com_reach_cyokugo#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.computers[e].ippatsu; }),
         array("@com_lvl#@GLOBAL", 1, 3, [](S& s, int, int e) { return &s.plans[e].character; }),
@@ -96,19 +101,20 @@ namespace {
 std::vector<B> resultBindings()
 {
     // Filled from a record by publish(); the row function is unused.
-    auto none = [](S&, int, int) -> int32_t* { return nullptr; };
+    auto none = [](S&, int) -> int32_t* { return nullptr; };
+    auto nothing = [](S&, int, int) -> int32_t* { return nullptr; };
     return {
-        array("@M_yaku_no#@GLOBAL", 1, kYakuSlots + 1, none),
-        array("@M_yaku_han#@GLOBAL", 1, kYakuSlots + 1, none),
-        scalar("@M_yaku_fu_total@GLOBAL", none),
-        scalar("@M_yaku_han_total@GLOBAL", none),
-        scalar("@M_yaku_score@GLOBAL", none),
-        scalar("@M_yaku_score_oya@GLOBAL", none),
-        scalar("@M_yaku_score_ko@GLOBAL", none),
-        scalar("@M_yaku_is_tumo@GLOBAL", none),
-        scalar("@M_yaku_is_reach@GLOBAL", none),
-        scalar("@M_yaku_my_kaze@GLOBAL", none),
-        scalar("@M_yaku_man_total@GLOBAL", none),
+        rowArray("@M_yaku_no#@GLOBAL", 1, kYakuSlots + 1, none),
+        rowArray("@M_yaku_han#@GLOBAL", 1, kYakuSlots + 1, none),
+        scalar("@M_yaku_fu_total@GLOBAL", nothing),
+        scalar("@M_yaku_han_total@GLOBAL", nothing),
+        scalar("@M_yaku_score@GLOBAL", nothing),
+        scalar("@M_yaku_score_oya@GLOBAL", nothing),
+        scalar("@M_yaku_score_ko@GLOBAL", nothing),
+        scalar("@M_yaku_is_tumo@GLOBAL", nothing),
+        scalar("@M_yaku_is_reach@GLOBAL", nothing),
+        scalar("@M_yaku_my_kaze@GLOBAL", nothing),
+        scalar("@M_yaku_man_total@GLOBAL", nothing),
     };
 }
 
@@ -155,7 +161,7 @@ RowSpan rowIn(const runtime::ScriptArray& a, const B& b, int r)
     return {offset, std::max<int64_t>(0, std::min<int64_t>(b.cols, plane - offset))};
 }
 
-int32_t* nativeAt(S& s, const B& b, int r, int e) { return b.at(s, r, e); }
+int32_t* nativeAt(S& s, const B& b, int r, int e) { return b.row ? b.row(s, r) + e : b.at(s, r, e); }
 
 } // namespace
 
@@ -184,8 +190,14 @@ void VariableBridge::importState(TableState& s)
         for (int r = 0; r < b.rows; ++r) {
             RowSpan span = rowIn(a, b, r);
             int n = static_cast<int>(std::min<int64_t>(span.length, b.cols));
-            for (int e = 0; e < n; ++e)
-                *nativeAt(s, b, r, e) = a.elements()[span.offset + e].i;
+            const runtime::ArrayElement* from = a.elements() + span.offset;
+            if (int32_t* row = b.row ? b.row(s, r) : nullptr) {
+                for (int e = 0; e < n; ++e)
+                    row[e] = from[e].i;
+            } else {
+                for (int e = 0; e < n; ++e)
+                    *b.at(s, r, e) = from[e].i;
+            }
             if (b.capacity)
                 *b.capacity(s, r) = std::max(n, 1);
             else if (n < b.cols)
@@ -243,9 +255,14 @@ void VariableBridge::exportState(TableState& s)
         ScriptValue* v = variableForExport(m_runtime, b);
         if (!v)
             continue;
-        for (int r = 0; r < b.rows; ++r)
-            for (int e = 0; e < b.cols; ++e)
-                values[r * b.cols + e] = *nativeAt(s, b, r, e);
+        for (int r = 0; r < b.rows; ++r) {
+            if (const int32_t* row = b.row ? b.row(s, r) : nullptr) {
+                std::copy(row, row + b.cols, values + r * b.cols);
+            } else {
+                for (int e = 0; e < b.cols; ++e)
+                    values[r * b.cols + e] = *b.at(s, r, e);
+            }
+        }
         writeBinding(v, b, values, b.rows);
     }
 }

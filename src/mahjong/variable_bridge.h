@@ -27,7 +27,8 @@ public:
     // Writes the evaluation result variables from a record.
     void publish(const HandRecord& record);
 
-    // One variable: `rows` x `cols` integers, element (r, e) at at(s, r, e).
+    // One variable: `rows` x `cols` integers, row r at row(s, r) when its
+    // elements lie in one native array, else element (r, e) at at(s, r, e).
     // Lists (ending with -1) take the length of the script's array as their
     // capacity.
     struct Binding {
@@ -36,6 +37,7 @@ public:
         int rows;
         int cols;
         int32_t* (*at)(TableState&, int r, int e);
+        int32_t* (*row)(TableState&, int r);
         int32_t* (*capacity)(TableState&, int r); // lists only
         uint32_t hash = 0;
         uint8_t cls = 1; // the global class; eternal for "#" names
