@@ -24,8 +24,12 @@ public:
 
     void scriptError(std::string_view text) override { m_runtime.errors().ScriptError(base::escapeFormat(text)); }
 
-    void createFile(CallContext& c) { c.returnInt(createFromFile(c.argText(1), true)); }
-    void createFilePlain(CallContext& c) { c.returnInt(createFromFile(c.argText(1), false)); }
+    // Both forms report under the name scripts know.
+    void createFile(CallContext& c) { c.returnInt(m_loader.pageFromFile(c.argText(1), true, "page_create_file")->handle); }
+    void createFilePlain(CallContext& c)
+    {
+        c.returnInt(m_loader.pageFromFile(c.argText(1), false, "page_create_file")->handle);
+    }
 
     void width(CallContext& c) { c.returnInt(pictureSide(c, true)); }
     void height(CallContext& c) { c.returnInt(pictureSide(c, false)); }
@@ -52,7 +56,7 @@ public:
             return report("pic_unpack : ファイル[%s]を8bitページに転送しています", picture.fileName());
         LoadedPicture source = m_loader.borrow(picture);
         if (!source.page)
-            return reportDamaged("pic_unpack", picture, source);
+            return m_loader.reportDamaged("pic_unpack", picture, source);
         // The companion is used only when it can serve as the picture's alpha.
         Page* alpha = nullptr;
         ResolvedPicture companion = m_loader.resolve(picture.baseName + "_");
@@ -78,41 +82,6 @@ public:
     }
 
 private:
-    int32_t createFromFile(std::string_view name, bool withCompanion)
-    {
-        // Both forms report under the name scripts know.
-        const char* call = "page_create_file";
-        ResolvedPicture picture = m_loader.resolve(name);
-        if (!picture.found) {
-            report(std::string(call) + " : ファイル[%s]が存在しません", picture.baseName);
-            return m_loader.placeholder(picture.baseName)->handle;
-        }
-        LoadedPicture loaded = m_loader.load(picture);
-        if (!loaded.page) {
-            reportDamaged(call, picture, loaded);
-            return m_loader.placeholder(picture.baseName)->handle;
-        }
-        Page* page = loaded.page;
-        if (!withCompanion)
-            return page->handle;
-        ResolvedPicture companion = m_loader.resolve(picture.baseName + "_");
-        if (!companion.found)
-            return page->handle;
-        LoadedPicture alpha = m_loader.load(companion);
-        if (!alpha.page)
-            return page->handle;
-        // An alpha page must match its parent; anything else would be read
-        // outside its memory by every blend.
-        if (!alpha.page->is8bit || alpha.page->width != page->width || alpha.page->height != page->height) {
-            report(std::string(call) + " : ファイル[%s]はαとして使えません", companion.fileName());
-            m_graphics.pages().release(alpha.page, true);
-            return page->handle;
-        }
-        page->alphaPage = alpha.page;
-        page->ownsAlpha = true;
-        return page->handle;
-    }
-
     int32_t pictureSide(CallContext& c, bool wantWidth)
     {
         // The height call has no script name of its own and reports as pic_len_x.
@@ -133,19 +102,10 @@ private:
         if (!m_loader.pictureSize(picture, w, h)) {
             LoadedPicture none;
             none.error = "the picture's header cannot be read";
-            reportDamaged(call, picture, none);
+            m_loader.reportDamaged(call, picture, none);
             return 0;
         }
         return wantWidth ? w : h;
-    }
-
-    void reportDamaged(std::string_view call, const ResolvedPicture& picture, const LoadedPicture& loaded)
-    {
-        if (loaded.reported)
-            return;
-        std::string text = base::formatMessage(base::engineText(std::string(call) + " : ファイル[%s]を読み込めません（%s）"),
-            {std::string_view(picture.fileName()), std::string_view(loaded.error)});
-        m_runtime.errors().ScriptError(base::escapeFormat(text));
     }
 
     void report(std::string_view utf8) { m_runtime.errors().ScriptError(base::escapeFormat(base::engineText(utf8))); }

@@ -317,6 +317,48 @@ std::optional<std::vector<uint8_t>> PictureLoader::readFile(std::string_view nam
     return bytes;
 }
 
+Page* PictureLoader::pageFromFile(std::string_view name, bool withCompanion, std::string_view call)
+{
+    const std::string prefix = std::string(call) + " : ";
+    ResolvedPicture picture = resolve(name);
+    if (!picture.found) {
+        report(prefix + "ファイル[%s]が存在しません", picture.baseName);
+        return placeholder(picture.baseName);
+    }
+    LoadedPicture loaded = load(picture);
+    if (!loaded.page) {
+        reportDamaged(call, picture, loaded);
+        return placeholder(picture.baseName);
+    }
+    Page* page = loaded.page;
+    if (!withCompanion)
+        return page;
+    ResolvedPicture companion = resolve(picture.baseName + "_");
+    if (!companion.found)
+        return page;
+    LoadedPicture alpha = load(companion);
+    if (!alpha.page)
+        return page;
+    // An alpha page must match its parent; anything else would be read
+    // outside its memory by every blend.
+    if (!alpha.page->is8bit || alpha.page->width != page->width || alpha.page->height != page->height) {
+        report(prefix + "ファイル[%s]はαとして使えません", companion.fileName());
+        m_pages.release(alpha.page, true);
+        return page;
+    }
+    page->alphaPage = alpha.page;
+    page->ownsAlpha = true;
+    return page;
+}
+
+void PictureLoader::reportDamaged(std::string_view call, const ResolvedPicture& picture, const LoadedPicture& loaded)
+{
+    if (loaded.reported)
+        return;
+    m_errors->scriptError(base::formatMessage(base::engineText(std::string(call) + " : ファイル[%s]を読み込めません（%s）"),
+        {std::string_view(picture.fileName()), std::string_view(loaded.error)}));
+}
+
 void PictureLoader::report(std::string_view utf8Format, std::string_view name)
 {
     m_errors->scriptError(base::formatMessage(base::engineText(utf8Format), {name}));

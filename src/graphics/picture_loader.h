@@ -72,6 +72,16 @@ public:
     // base name ends in "_" (an alpha companion), else 24-bit.
     Page* placeholder(std::string_view baseName);
 
+    // A new page from a picture file for a script call (page and sprite
+    // creation from files): the picture, with its companion X_ attached as
+    // an owned alpha page when asked and when it fits (8-bit, same size).
+    // A missing or undecodable picture is reported under `call` and gives
+    // the placeholder. Never nullptr.
+    Page* pageFromFile(std::string_view name, bool withCompanion, std::string_view call);
+    // Reports a picture that exists but cannot be decoded, unless the
+    // decoder has shown its own report already.
+    void reportDamaged(std::string_view call, const ResolvedPicture& picture, const LoadedPicture& loaded);
+
 private:
     struct Memo {
         std::string key; // upper-case file name
