@@ -4,6 +4,8 @@
 // copy are byte masks applied after the blend.
 #include "graphics/blend_rows_simd.h"
 
+#include "graphics/blend_rows_plain.h"
+
 #if QUORIL_X86_KERNELS
 
 #include <algorithm>
@@ -13,29 +15,6 @@
 namespace quoril::graphics {
 
 namespace {
-
-void alphaTail(const uint8_t* src, const uint8_t* alpha, uint8_t* dst, int32_t n, int32_t t)
-{
-    for (int32_t i = 0; i < n; ++i, src += 3, dst += 3) {
-        int32_t w = alpha[i] + t + 1;
-        if (w >= 255)
-            continue;
-        if (w <= 2) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-            continue;
-        }
-        for (int k = 0; k < 3; ++k)
-            dst[k] = static_cast<uint8_t>((w * dst[k] + (257 - w) * src[k]) >> 8);
-    }
-}
-
-void translucentTail(const uint8_t* src, uint8_t* dst, size_t n, int32_t t)
-{
-    for (size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<uint8_t>(((t + 1) * dst[i] + (256 - t) * src[i]) >> 8);
-}
 
 // One 16-byte step of the alpha blend with per-byte weights w (already
 // a + t + 1 saturated at 255).
@@ -117,7 +96,7 @@ __attribute__((target("sse2"))) void alphaRow24Sse2(
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 16 * k), alphaBlend16(d, s, w));
         }
     }
-    alphaTail(src + 3 * i, alpha + i, dst + 3 * i, n - i, t);
+    alphaRow24Plain(src + 3 * i, alpha + i, dst + 3 * i, n - i, t);
 }
 
 __attribute__((target("sse2"))) void translucentRowSse2(const uint8_t* src, uint8_t* dst, size_t n, int32_t t)
@@ -136,7 +115,7 @@ __attribute__((target("sse2"))) void translucentRowSse2(const uint8_t* src, uint
         _mm_storeu_si128(
             reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
     }
-    translucentTail(src + i, dst + i, n - i, t);
+    translucentRowPlain(src + i, dst + i, n - i, t);
 }
 
 __attribute__((target("avx2"))) void alphaRow24Avx2(
@@ -166,7 +145,7 @@ __attribute__((target("avx2"))) void alphaRow24Avx2(
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 32 * k), alphaBlend32(d, s, ws[k]));
         }
     }
-    alphaTail(src + 3 * i, alpha + i, dst + 3 * i, n - i, t);
+    alphaRow24Plain(src + 3 * i, alpha + i, dst + 3 * i, n - i, t);
 }
 
 __attribute__((target("avx2"))) void translucentRowAvx2(const uint8_t* src, uint8_t* dst, size_t n, int32_t t)
@@ -185,7 +164,7 @@ __attribute__((target("avx2"))) void translucentRowAvx2(const uint8_t* src, uint
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
             _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)));
     }
-    translucentTail(src + i, dst + i, n - i, t);
+    translucentRowPlain(src + i, dst + i, n - i, t);
 }
 
 } // namespace quoril::graphics
