@@ -49,7 +49,7 @@ void expectSoundCodes(const TargetHand& t)
 
 } // namespace
 
-TEST(MahjongDeal, EveryCharacterInEveryModeGetsACompleteTarget)
+TEST(mahjong_Deal, EveryCharacterInEveryModeGetsACompleteTarget)
 {
     MahjongRandom random(11);
     DealBuilder builder;
@@ -91,7 +91,7 @@ TEST(MahjongDeal, EveryCharacterInEveryModeGetsACompleteTarget)
     }
 }
 
-TEST(MahjongDeal, NamedRecipesMakeTheirShapes)
+TEST(mahjong_Deal, NamedRecipesMakeTheirShapes)
 {
     MahjongRandom random(5);
     DealBuilder builder;
@@ -115,7 +115,7 @@ TEST(MahjongDeal, NamedRecipesMakeTheirShapes)
     EXPECT_GT(pairs, 5);
 }
 
-TEST(MahjongDeal, PriorityProgressAndReservedTiles)
+TEST(mahjong_Deal, PriorityProgressAndReservedTiles)
 {
     MahjongTable table(3);
     TableState s;

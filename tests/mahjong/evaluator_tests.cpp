@@ -170,7 +170,7 @@ const Case kCases[] = {
 
 } // namespace
 
-TEST(MahjongEvaluation, TableOfHands)
+TEST(mahjong_Evaluation, TableOfHands)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.hand) + " [" + c.situation + "]");
@@ -194,7 +194,7 @@ TEST(MahjongEvaluation, TableOfHands)
     }
 }
 
-TEST(MahjongEvaluation, ScoreTableAtItsEdges)
+TEST(mahjong_Evaluation, ScoreTableAtItsEdges)
 {
     struct Row {
         int32_t han, fu;
@@ -226,7 +226,7 @@ TEST(MahjongEvaluation, ScoreTableAtItsEdges)
     EXPECT_EQ(limitClass(1440, true), 7);
 }
 
-TEST(MahjongEvaluation, WaitsOfThirteenTiles)
+TEST(mahjong_Evaluation, WaitsOfThirteenTiles)
 {
     struct WaitCase {
         const char* hand;
@@ -260,7 +260,7 @@ TEST(MahjongEvaluation, WaitsOfThirteenTiles)
     }
 }
 
-TEST(MahjongEvaluation, CompletenessShapes)
+TEST(mahjong_Evaluation, CompletenessShapes)
 {
     auto shapeOf = [](const char* text) {
         auto hand = parseHand(text);
@@ -275,7 +275,7 @@ TEST(MahjongEvaluation, CompletenessShapes)
     EXPECT_EQ(shapeOf("123m456p89s1z111z2z2z"), kIncomplete);
 }
 
-TEST(MahjongEvaluation, DamagedHandsAreNeverWinningHands)
+TEST(mahjong_Evaluation, DamagedHandsAreNeverWinningHands)
 {
     auto hand = parseHand("123m456p789s111z2z2z");
     ASSERT_TRUE(hand.has_value());

@@ -460,5 +460,5 @@ protected:
 
 TEST_P(SeededGame, EveryTileAndPointIsAccountedFor) { playGame(std::get<0>(GetParam()), 12); }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SeededGame,
+INSTANTIATE_TEST_SUITE_P(mahjong, SeededGame,
                          ::testing::Combine(::testing::Values(2, 3, 4), ::testing::Values(1, 2, 3)));

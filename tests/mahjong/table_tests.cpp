@@ -15,7 +15,7 @@ using quoril::mahjong::testing::tileCode;
 
 namespace {
 
-class MahjongTableTest : public quoril::testing::TableFixture {
+class mahjong_Table : public quoril::testing::TableFixture {
 public:
     using TableFixture::create;
     using TableFixture::set;
@@ -39,7 +39,7 @@ protected:
 
 } // namespace
 
-TEST_F(MahjongTableTest, EvaluationFromAScriptPublishesTheResult)
+TEST_F(mahjong_Table, EvaluationFromAScriptPublishesTheResult)
 {
     setHandText(kHuman, "11223m456p789s99s3m");
     set("@M_my_kaze@GLOBAL", 1);
@@ -62,7 +62,7 @@ TEST_F(MahjongTableTest, EvaluationFromAScriptPublishesTheResult)
     EXPECT_EQ(takeBoxes(), std::vector<std::string>());
 }
 
-TEST_F(MahjongTableTest, UraDoraCountOnlyInRiichiAndKanDoraOnlyWhenOn)
+TEST_F(mahjong_Table, UraDoraCountOnlyInRiichiAndKanDoraOnlyWhenOn)
 {
     setHandText(kHuman, "11223m456p789s99s3m");
     set("@M_my_kaze@GLOBAL", 1);
@@ -79,7 +79,7 @@ TEST_F(MahjongTableTest, UraDoraCountOnlyInRiichiAndKanDoraOnlyWhenOn)
     EXPECT_EQ(call(sys::mahjong_ron_points, {kHuman}), 80);
 }
 
-TEST_F(MahjongTableTest, WallsByModeAndTheEmptyWall)
+TEST_F(mahjong_Table, WallsByModeAndTheEmptyWall)
 {
     struct Mode {
         int mode, tiles, drawsLeft;
@@ -103,7 +103,7 @@ TEST_F(MahjongTableTest, WallsByModeAndTheEmptyWall)
     }
 }
 
-TEST_F(MahjongTableTest, SeatWindsByMode)
+TEST_F(mahjong_Table, SeatWindsByMode)
 {
     struct Row {
         int mode, firstDealer, rotation;
@@ -131,7 +131,7 @@ TEST_F(MahjongTableTest, SeatWindsByMode)
     }
 }
 
-TEST_F(MahjongTableTest, HumanCallsMoveTheSetToTheFront)
+TEST_F(mahjong_Table, HumanCallsMoveTheSetToTheFront)
 {
     set("@M_last_sute_pl@GLOBAL", 0);
     setHandText(kHuman, "2355m456p789s112z");
@@ -160,7 +160,7 @@ TEST_F(MahjongTableTest, HumanCallsMoveTheSetToTheFront)
     EXPECT_EQ(hand(kHuman, true)[0], 0);
 }
 
-TEST_F(MahjongTableTest, KansAndTheKanCount)
+TEST_F(mahjong_Table, KansAndTheKanCount)
 {
     // A concealed kan of the drawn tile, then an added kan to a pon.
     setHandText(kHuman, "5551m456p789s112z5m");
@@ -188,7 +188,7 @@ TEST_F(MahjongTableTest, KansAndTheKanCount)
     EXPECT_EQ(takeBoxes(), std::vector<std::string>());
 }
 
-TEST_F(MahjongTableTest, RiichiCheckAndFuriten)
+TEST_F(mahjong_Table, RiichiCheckAndFuriten)
 {
     setHandText(kHuman, "123m456p789s1z222z3z");
     EXPECT_EQ(call(sys::mahjong_riichi_check), 1);
@@ -211,7 +211,7 @@ TEST_F(MahjongTableTest, RiichiCheckAndFuriten)
     EXPECT_EQ(call(sys::mahjong_is_furiten, {kHuman}), 1);
 }
 
-TEST_F(MahjongTableTest, ExhaustiveDrawPaymentsByModeAndReadyPlayers)
+TEST_F(mahjong_Table, ExhaustiveDrawPaymentsByModeAndReadyPlayers)
 {
     struct Row {
         int mode;
@@ -251,7 +251,7 @@ TEST_F(MahjongTableTest, ExhaustiveDrawPaymentsByModeAndReadyPlayers)
     }
 }
 
-TEST_F(MahjongTableTest, LuckBendsTheDraws)
+TEST_F(mahjong_Table, LuckBendsTheDraws)
 {
     call(sys::mahjong_new_wall);
     // With unluck 100 a ready computer player never gets a lucky draw: it
@@ -274,7 +274,7 @@ TEST_F(MahjongTableTest, LuckBendsTheDraws)
     EXPECT_EQ(takeBoxes(), std::vector<std::string>());
 }
 
-TEST_F(MahjongTableTest, DiscardPositionChancesFollowTheDiscardCount)
+TEST_F(mahjong_Table, DiscardPositionChancesFollowTheDiscardCount)
 {
     call(sys::mahjong_new_wall);
     setHandText(0, "123m456p789s11z22z");
@@ -295,7 +295,7 @@ TEST_F(MahjongTableTest, DiscardPositionChancesFollowTheDiscardCount)
         EXPECT_GE(call(sys::mahjong_discard_position, {0}), 3);
 }
 
-TEST_F(MahjongTableTest, TheMenuSettingsComeFromTheUserSettings)
+TEST_F(mahjong_Table, TheMenuSettingsComeFromTheUserSettings)
 {
     EXPECT_EQ(call(sys::mahjong_difficulty_setting), 1);
     EXPECT_EQ(call(sys::mahjong_speed_setting), 1);
@@ -305,43 +305,43 @@ TEST_F(MahjongTableTest, TheMenuSettingsComeFromTheUserSettings)
     EXPECT_EQ(call(sys::mahjong_speed_setting), 2);
 }
 
-TEST_F(MahjongTableTest, DamagedInputIsReportedAndNothingIsTouched)
+TEST_F(mahjong_Table, DamagedInputIsReportedAndNothingIsTouched)
 {
     struct Damage {
         const char* what;
-        void (*apply)(MahjongTableTest&);
+        void (*apply)(mahjong_Table&);
         runtime::SyscallId call;
         std::vector<int32_t> args;
         const char* report;
     };
     const Damage damages[] = {
-        {"a mode of 5", [](MahjongTableTest& t) { t.set("@M_maj_mode@GLOBAL", 5); }, sys::mahjong_new_wall, {},
+        {"a mode of 5", [](mahjong_Table& t) { t.set("@M_maj_mode@GLOBAL", 5); }, sys::mahjong_new_wall, {},
          "麻雀の人数"},
-        {"a mode of 0 for an evaluation", [](MahjongTableTest& t) { t.set("@M_maj_mode@GLOBAL", 0); },
+        {"a mode of 0 for an evaluation", [](mahjong_Table& t) { t.set("@M_maj_mode@GLOBAL", 0); },
          sys::mahjong_ron_points, {kHuman}, "麻雀の人数"},
-        {"a tile code out of range", [](MahjongTableTest& t) { t.set("@M_my_pre_te#@GLOBAL", 999, 0, 4); },
+        {"a tile code out of range", [](mahjong_Table& t) { t.set("@M_my_pre_te#@GLOBAL", 999, 0, 4); },
          sys::mahjong_is_winning, {}, "牌コードが範囲外"},
         {"a meld code that does not match its group",
-         [](MahjongTableTest& t) {
+         [](mahjong_Table& t) {
              for (int i = 0; i < 3; ++i)
                  t.set("@M_my_naki_flag#@GLOBAL", 4, 0, i);
          },
          sys::mahjong_wait_kinds, {kHuman}, "鳴きフラグと面子"},
         {"five copies of a tile",
-         [](MahjongTableTest& t) {
+         [](mahjong_Table& t) {
              for (int i = 0; i < 5; ++i)
                  t.set("@M_com_pre_te#@GLOBAL", 310 + (i % 4), 1, i);
          },
          sys::mahjong_computer_draw, {1}, "5枚以上"},
-        {"a player that is not at the table", [](MahjongTableTest&) {}, sys::mahjong_ron_points, {7}, "プレイヤー番号"},
-        {"a computer player of a mode without it", [](MahjongTableTest& t) { t.set("@M_maj_mode@GLOBAL", 2); },
+        {"a player that is not at the table", [](mahjong_Table&) {}, sys::mahjong_ron_points, {7}, "プレイヤー番号"},
+        {"a computer player of a mode without it", [](mahjong_Table& t) { t.set("@M_maj_mode@GLOBAL", 2); },
          sys::mahjong_computer_draw, {2}, "プレイヤー番号"},
-        {"a kan count out of range", [](MahjongTableTest& t) { t.set("@M_kan_kazu@GLOBAL", 9); }, sys::mahjong_kan,
+        {"a kan count out of range", [](mahjong_Table& t) { t.set("@M_kan_kazu@GLOBAL", 9); }, sys::mahjong_kan,
          {kHuman, 10}, "カンの数"},
-        {"a hand array too short", [](MahjongTableTest& t) { t.create({"@M_my_pre_te#@GLOBAL", 1, 10, 600}); },
+        {"a hand array too short", [](mahjong_Table& t) { t.create({"@M_my_pre_te#@GLOBAL", 1, 10, 600}); },
          sys::mahjong_is_winning, {}, "要素数が足りません"},
         {"a hand variable of another type",
-         [](MahjongTableTest& t) { t.create({"@M_my_naki_flag#@GLOBAL", 0, 0, 0}); }, sys::mahjong_is_winning, {},
+         [](mahjong_Table& t) { t.create({"@M_my_naki_flag#@GLOBAL", 0, 0, 0}); }, sys::mahjong_is_winning, {},
          "item[@M_my_naki_flag#@GLOBAL]が発見できませんでした"},
     };
     for (const Damage& d : damages) {
@@ -361,7 +361,7 @@ TEST_F(MahjongTableTest, DamagedInputIsReportedAndNothingIsTouched)
     }
 }
 
-TEST_F(MahjongTableTest, ListsFollowTheLengthOfTheScriptsArrays)
+TEST_F(mahjong_Table, ListsFollowTheLengthOfTheScriptsArrays)
 {
     // A discard list of three elements without its -1 end is read as three discards.
     create({"@M_my_sute#@GLOBAL", 1, 3, tileCode("2z")});
