@@ -79,11 +79,12 @@ Engine::~Engine()
     // Sound first: the stream thread reads files through the lookup.
     m_config.volumeListener().set(nullptr);
     m_sound->shutdown();
-    // The glyph cache is saved while the files and settings are still there.
     m_channels->setConsole(nullptr);
     m_voiceLink.reset();
-    m_text.reset();
+    // Threads go first (freeing one drops its font stack); then the text,
+    // whose glyph cache is saved while the files and settings are still there.
     m_runtime->releaseAll();
+    m_text.reset();
 }
 
 Engine::DataSetup Engine::prepareGameData(bool discardCache)

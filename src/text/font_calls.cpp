@@ -2,6 +2,7 @@
 // from scripts.
 #include "text/font_calls.h"
 
+#include "runtime/thread_free_listener.h"
 #include "text/call_support.h"
 #include "text/text_system.h"
 
@@ -11,9 +12,17 @@ using runtime::CallContext;
 
 namespace {
 
-class FontCalls final : public runtime::CallArea {
+// Each script thread has its own pen stack, which goes when the thread is
+// freed.
+class FontCalls final : public runtime::CallArea, public runtime::ThreadFreeListener {
 public:
-    explicit FontCalls(FontSystem& fonts) : m_fonts(fonts) {}
+    FontCalls(runtime::ScriptRuntime& runtime, FontSystem& fonts) : m_runtime(runtime), m_fonts(fonts)
+    {
+        m_runtime.threads().addFreeListener(*this);
+    }
+    ~FontCalls() override { m_runtime.threads().removeFreeListener(*this); }
+
+    void threadFreed(runtime::ScriptThread& thread) override { m_fonts.dropPens(thread.serial); }
 
     void loadFont(CallContext& c)
     {
@@ -24,17 +33,17 @@ public:
     }
     void push(CallContext& c)
     {
-        m_fonts.pushPen();
+        m_fonts.pushPen(c.thread().serial);
         c.returnInt(0);
     }
     void pop(CallContext& c)
     {
-        m_fonts.popPen();
+        m_fonts.popPen(c.thread().serial);
         c.returnInt(0);
     }
     void setFont(CallContext& c)
     {
-        FontState& p = m_fonts.pen();
+        FontState& p = m_fonts.pen(c.thread().serial);
         p.setFace(c.argText(1));
         p.height = c.argc() >= 2 ? c.argInt(2) : 20;
         if (c.argc() >= 3)
@@ -48,14 +57,14 @@ public:
     }
     void setColour(CallContext& c)
     {
-        FontState& p = m_fonts.pen();
+        FontState& p = m_fonts.pen(c.thread().serial);
         p.colour = c.argInt(1);
         p.decoration = c.argc() >= 2 ? c.argInt(2) : -1;
         c.returnInt(0);
     }
     void locate(CallContext& c)
     {
-        FontState& p = m_fonts.pen();
+        FontState& p = m_fonts.pen(c.thread().serial);
         p.page = c.argInt(1);
         p.x = c.argInt(2);
         p.y = c.argInt(3);
@@ -69,7 +78,7 @@ public:
     {
         const bool boxed = c.argc() >= 3;
         const int align = c.argc() >= 4 ? c.argInt(4) : 0;
-        if (!m_fonts.fontout(c.argText(1), boxed, c.argInt(2), c.argInt(3), align))
+        if (!m_fonts.fontout(c.argText(1), boxed, c.argInt(2), c.argInt(3), align, c.thread().serial))
             reportCall(c, "fontout: 出力先ページが存在しません");
         c.returnInt(0);
     }
@@ -90,6 +99,7 @@ public:
     }
 
 private:
+    runtime::ScriptRuntime& m_runtime;
     FontSystem& m_fonts;
 };
 
@@ -97,7 +107,7 @@ private:
 
 void registerFontCalls(runtime::SyscallTable& table, runtime::ScriptRuntime& runtime, FontSystem& fonts)
 {
-    auto* calls = runtime.adoptCallArea(std::make_unique<FontCalls>(fonts));
+    auto* calls = runtime.adoptCallArea(std::make_unique<FontCalls>(runtime, fonts));
     runtime::SyscallBinder b(table, runtime::SyscallOwner::Fonts);
     namespace sys = runtime::sys;
     b.bind<&FontCalls::loadFont>(sys::load_font, calls);

@@ -10,6 +10,8 @@ namespace quoril::text {
 
 class FontSystem;
 
+// The calls keep a reference to `fonts` and hear freed threads: the
+// runtime's threads must be released before the fonts go.
 void registerFontCalls(runtime::SyscallTable& table, runtime::ScriptRuntime& runtime, FontSystem& fonts);
 
 } // namespace quoril::text

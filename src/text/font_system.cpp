@@ -116,29 +116,37 @@ int FontSystem::RenderText(const FontState& state, graphics::Page& page, std::st
     return total;
 }
 
-FontState& FontSystem::pen()
+FontState& FontSystem::pen(PenOwner owner)
 {
-    if (m_pens.empty())
-        pushPen();
-    return m_pens.back();
+    std::vector<FontState>& stack = m_pens[owner];
+    if (stack.empty())
+        pushPen(owner);
+    return stack.back();
 }
 
-void FontSystem::pushPen()
+void FontSystem::pushPen(PenOwner owner)
 {
     FontState s = FontState::defaults();
     s.page = m_services.frontPage ? m_services.frontPage() : 0;
-    m_pens.push_back(s);
+    m_pens[owner].push_back(s);
 }
 
-void FontSystem::popPen()
+void FontSystem::popPen(PenOwner owner)
 {
-    if (!m_pens.empty())
-        m_pens.pop_back();
+    auto it = m_pens.find(owner);
+    if (it != m_pens.end() && !it->second.empty())
+        it->second.pop_back();
 }
 
-bool FontSystem::fontout(std::string_view text, bool boxed, int boxWidth, int boxHeight, int align)
+size_t FontSystem::penDepth(PenOwner owner) const
 {
-    FontState& p = pen();
+    auto it = m_pens.find(owner);
+    return it == m_pens.end() ? 0 : it->second.size();
+}
+
+bool FontSystem::fontout(std::string_view text, bool boxed, int boxWidth, int boxHeight, int align, PenOwner owner)
+{
+    FontState& p = pen(owner);
     graphics::Page* page = m_services.graphics.pages().find(p.page);
     if (!page)
         return false;

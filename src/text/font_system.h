@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quoril::text {
@@ -50,17 +51,20 @@ public:
     // Frees the line mask (the game reset).
     void releaseLineMask() { m_renderer.mask().release(); }
 
-    // The fontout pen: the top of the stack; an empty stack first gets a
-    // default record on the front page.
-    FontState& pen();
-    void pushPen();
-    void popPen();
-    size_t penDepth() const { return m_pens.size(); }
+    // The fontout pen of a script thread (its serial number): the top of the
+    // thread's stack; an empty stack first gets a default record on the
+    // front page. A freed thread's stack goes with dropPens.
+    using PenOwner = uint64_t;
+    FontState& pen(PenOwner owner = 0);
+    void pushPen(PenOwner owner = 0);
+    void popPen(PenOwner owner = 0);
+    size_t penDepth(PenOwner owner = 0) const;
+    void dropPens(PenOwner owner) { m_pens.erase(owner); }
 
     // Draws text with the pen (fontout): with a box, aligned in it (-2
     // right, -1 left, anything else centred) and centred vertically. The
     // pen's x advances. False when the pen's page is not live.
-    bool fontout(std::string_view text, bool boxed, int boxWidth, int boxHeight, int align);
+    bool fontout(std::string_view text, bool boxed, int boxWidth, int boxHeight, int align, PenOwner owner = 0);
 
     // Saves the current cache, then selects the one for the face (CP932)
     // at 4 x height by 4 x width, loading its file when there is one. An
@@ -102,7 +106,7 @@ private:
     GlyphCache m_cache;
     TextRenderer m_renderer;
     int m_antialias = 1;
-    std::vector<FontState> m_pens;
+    std::unordered_map<PenOwner, std::vector<FontState>> m_pens;
     std::vector<std::string> m_registered;
     std::vector<std::string> m_selectable;
 };

@@ -27,7 +27,12 @@ protected:
         m_text = std::make_unique<TextSystem>(services);
         registerTextCalls(rt().syscalls(), rt(), *m_text);
     }
-    ~TextCallsTest() override { m_text.reset(); }
+    ~TextCallsTest() override
+    {
+        // Threads first: freeing one drops its font stack.
+        rt().releaseAll();
+        m_text.reset();
+    }
 
     // The source with PAGE replaced by the front page's handle.
     std::string withPage(std::string source)
@@ -176,6 +181,40 @@ TEST_F(TextCallsTest, AConsoleOnAMissingPageFallsBackToTheFrontPage)
     EXPECT_TRUE(testing::anyContains(boxes(), "fontout_locate: 出力先ページが存在しません"));
     EXPECT_EQ(m_text->console().state().page, m_page->handle);
     EXPECT_EQ(m_text->fonts().pen().page, m_page->handle);
+}
+
+} // namespace
+} // namespace quoril::text
+
+namespace quoril::text {
+namespace {
+
+TEST_F(TextCallsTest, EachThreadHasItsOwnPenStack)
+{
+    addObject("pens", withPage(R"(
+.entry $main@GLOBAL
+.function $main@GLOBAL
+    push.i 0xFF
+    sys.drop 0x90816C6E 1 ; the pen's colour
+    sys.drop 0xB75C3B5F 0 ; push a default pen
+    sys.drop 0xB75C3B5F 0
+    sys.drop 0x9A661709 0 ; pop one
+    push.i -1
+    sys.drop 0xCF35F0E3 1 ; wait until the thread is asked to end
+    ret
+)"));
+    start("pens");
+    runtime::ScriptThread* main = rt().threads().main();
+    ASSERT_NE(main, nullptr);
+    const uint64_t serial = main->serial;
+    cycle();
+    cycle(1);
+    FontSystem& fonts = m_text->fonts();
+    EXPECT_EQ(fonts.penDepth(serial), 2u);
+    EXPECT_EQ(fonts.pen(serial).colour, 0xFFFFFF) << "the pushed pen has the defaults";
+    EXPECT_EQ(fonts.penDepth(serial + 1), 0u) << "another thread starts without pens";
+    rt().releaseAll();
+    EXPECT_EQ(fonts.penDepth(serial), 0u) << "a freed thread's pens go with it";
 }
 
 } // namespace
