@@ -462,3 +462,32 @@ TEST_P(SeededGame, EveryTileAndPointIsAccountedFor) { playGame(std::get<0>(GetPa
 
 INSTANTIATE_TEST_SUITE_P(mahjong, SeededGame,
                          ::testing::Combine(::testing::Values(2, 3, 4), ::testing::Values(1, 2, 3)));
+
+namespace {
+
+// One game on a fresh runtime and table, for comparing two runs.
+class OneGame : public GameRun {
+public:
+    explicit OneGame(uint64_t seed) : GameRun(seed) {}
+    void TestBody() override {}
+    std::string play(int mode)
+    {
+        playGame(mode, 4);
+        std::string digest = std::to_string(m_steps);
+        for (int p : players())
+            digest += " " + std::to_string(scoreRef(p));
+        for (const auto& [what, n] : m_seen)
+            digest += " " + what + "=" + std::to_string(n);
+        return digest;
+    }
+};
+
+} // namespace
+
+TEST(mahjong_Replay, ASeededGameReplaysExactly)
+{
+    std::string first = OneGame(21).play(4);
+    std::string second = OneGame(21).play(4);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, OneGame(22).play(4));
+}

@@ -264,13 +264,28 @@ TEST_F(mahjong_Table, LuckBendsTheDraws)
         int32_t next = m_table.wall().tileAt(m_table.wall().position());
         EXPECT_EQ(call(sys::mahjong_computer_draw, {0}), next);
     }
-    // With luck 115 every human draw is the best of five: it never takes a
-    // tile that is less useful than the plain next one would have been.
-    set("@M_my_luck@GLOBAL", 115);
+    // Without luck a human draw takes the next tile; with luck 115 every
+    // draw is the best of the next five, the other four going back.
     setHandText(kHuman, "123m456p789s11z22z");
-    int position = m_table.wall().position();
-    call(sys::mahjong_human_draw);
-    EXPECT_EQ(m_table.wall().position(), position + 1);
+    for (int i = 0; i < 10; ++i) {
+        int32_t next = m_table.wall().tileAt(m_table.wall().position());
+        EXPECT_EQ(call(sys::mahjong_human_draw), next);
+    }
+    set("@M_my_luck@GLOBAL", 115);
+    int notTheNext = 0;
+    for (int i = 0; i < 30; ++i) {
+        const Wall& wall = m_table.wall();
+        std::set<int32_t> five;
+        for (int j = 0; j < 5; ++j)
+            five.insert(wall.tileAt(wall.position() + j));
+        int32_t next = wall.tileAt(wall.position());
+        int before = wall.remaining();
+        int32_t t = call(sys::mahjong_human_draw);
+        EXPECT_TRUE(five.count(t)) << t;
+        EXPECT_EQ(wall.remaining(), before - 1);
+        notTheNext += t != next;
+    }
+    EXPECT_GT(notTheNext, 10);
     EXPECT_EQ(takeBoxes(), std::vector<std::string>());
 }
 
