@@ -24,18 +24,24 @@ const reasons = {
     tie: 'readings with the same points and han but different fu: the later reading wins with us (equal ones ' +
          'replace), the peer keeps the one with more fu',
     peerRed: 'both red fives in one hand: the peer, built for one red five per suit, counts only one of them ' +
-             'as dora of its kind when a 4-circle indicator makes fives dora',
+             'as dora of its kind for each 4-circle indicator',
     doubleYakuman: 'nine gates with nine waits and thirteen orphans with thirteen waits are a single yakuman with us; ' +
                    'the peer counts them double',
 };
 
 const lines = fs.readFileSync(process.argv[2], 'utf8').split('\n').filter(l => l);
-let compared = 0, left = 0, agreed = 0, wins = 0;
+let compared = 0, left = 0, agreed = 0, wins = 0, waitHands = 0;
 const explained = {};
 const failures = [];
 
 for (const line of lines) {
     const h = JSON.parse(line);
+    // The waits of the thirteen tiles before the win, against Util.tingpai.
+    const peerWaits = (Majiang.Util.tingpai(Majiang.Shoupai.fromString(h.before)) || []).slice().sort();
+    const ourWaits = h.waits.slice().sort();
+    ++waitHands;
+    if (peerWaits.join() !== ourWaits.join())
+        failures.push(`${h.before}: our waits ${ourWaits}, the peer's ${peerWaits}`);
     if (h.ours.yaku.some(y => kLocalYaku[y[0]])) {
         ++left;
         continue;
@@ -68,7 +74,8 @@ for (const line of lines) {
         reason = 'run';
     else if (peer && peerTotal === ours.total && peerHan === ours.han)
         reason = 'tie';
-    else if (h.notes.redFives === 2 && h.baopai.includes('p4') && ours.han === peerHan + 1)
+    else if (h.notes.redFives === 2 && ours.han === peerHan + h.baopai.filter(p => p === 'p4').length &&
+             h.baopai.includes('p4'))
         reason = 'peerRed';
     else if (yakuman && peer && peer.damanguan === 2 && ours.yaku.some(y => y[0] === 4 || y[0] === 17))
         reason = 'doubleYakuman';
@@ -81,7 +88,8 @@ for (const line of lines) {
         `, peer ${peerTotal}` + (peer ? ` (${peerHan} han ${peer.fu} fu: ${peer.hupai.map(y => y.name + y.fanshu)})` : ''));
 }
 
-console.log(`${compared} hands compared (${wins} winning with us), ${agreed} agree; ${left} with local yaku left out`);
+console.log(`${compared} hands compared (${wins} winning with us), ${agreed} agree; ${left} with local yaku left out; ` +
+            `waits of ${waitHands} thirteen-tile hands compared`);
 for (const r of Object.keys(explained))
     console.log(`  ${explained[r]} differ on purpose: ${reasons[r]}`);
 for (const f of failures.slice(0, 40))

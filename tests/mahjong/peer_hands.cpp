@@ -42,17 +42,25 @@ int main(int argc, char** argv)
             tripletRun = tripletRun || (isSuit(k) && isSuit(k + 2) && counts.n[k] >= 3 && counts.n[k + 1] >= 3 &&
                                         counts.n[k + 2] >= 3);
         int winKind = kindOf(r.hand.tiles[kDrawPosition]);
+        HandRecord before;
+        before.hand = beforeTheWin(r.hand);
+        int waitCount = findWaits(before);
+        std::string waits;
+        for (int i = 0; i < waitCount; ++i)
+            waits += std::string(i ? "," : "") + "\"" + "mpsz"[before.waits[i] / 10] + std::to_string(before.waits[i] % 10) + "\"";
         int redFives = 0;
         for (int32_t t : r.hand.tiles)
             redFives += isRedFive(t) ? 1 : 0;
         std::printf("{\"hand\":\"%s\",\"rongpai\":%s,\"menfeng\":%d,\"zhuangfeng\":%d,\"lizhi\":%d,\"yifa\":%s,"
                     "\"lingshang\":%s,\"haidi\":%d,\"baopai\":[%s],"
+                    "\"before\":\"%s\",\"waits\":[%s],"
                     "\"ours\":{\"total\":%d,\"han\":%d,\"fu\":%d,\"yaku\":[%s]},"
                     "\"notes\":{\"winTriplet\":%s,\"tripletRun\":%s,\"redFives\":%d}}\n",
                     peerHandText(r.tsumo ? r.hand : beforeTheWin(r.hand), r.tsumo != 0).c_str(),
                     r.tsumo ? "null" : ("\"" + peerTileText(r.hand.tiles[kDrawPosition]) + "\"").c_str(), r.seatWind,
                     r.roundWind, r.riichi, r.ippatsu ? "true" : "false", r.rinshan ? "true" : "false",
-                    r.lastTile ? (r.tsumo ? 1 : 2) : 0, indicators.c_str(), total * 100, r.han, r.fu, yaku.c_str(),
+                    r.lastTile ? (r.tsumo ? 1 : 2) : 0, indicators.c_str(), peerHandText(before.hand, false).c_str(),
+                    waits.c_str(), total * 100, r.han, r.fu, yaku.c_str(),
                     counts.n[winKind] >= 3 ? "true" : "false", tripletRun ? "true" : "false", redFives);
     }
     return 0;
