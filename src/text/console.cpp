@@ -67,6 +67,8 @@ std::string displayForm(std::string_view line)
 }
 
 const std::string kHamideout = base::engineText("message : ページからはみ出しました\n%s");
+const std::string kFontSizeOut = base::engineText("message : 文字の大きさ %d×%d は使えません（1～512）");
+const std::string kUnknownCommand = base::engineText("message : 不明なコマンド [%s] は無視しました");
 const std::string kMessageCut = base::engineText("message : 1023バイトを超える文章は切り捨てました\n%s");
 
 } // namespace
@@ -140,10 +142,16 @@ void Console::execute(std::string_view command, bool fromLog, ConsoleHost& host)
     case 'f': {
         if (command.size() > 41)
             s.setFace(command.substr(41));
-        if (int32_t h = commandValue(command, 1); h != -1)
+        const int32_t v1 = commandValue(command, 1);
+        const int32_t h = v1 == -1 ? s.height : v1;
+        const int32_t v2 = commandValue(command, 2);
+        const int32_t w = v2 == -1 ? h / 2 : v2;
+        if (fontSizeInRange(h, w)) {
             s.height = h;
-        const int32_t w = commandValue(command, 2);
-        s.width = w == -1 ? s.height / 2 : w;
+            s.width = w;
+        } else {
+            host.scriptError(base::formatMessage(kFontSizeOut, {int64_t(h), int64_t(w)}));
+        }
         if (int32_t pitch = commandValue(command, 3); pitch != -1)
             s.linePitch = pitch;
         if (int32_t p = commandValue(command, 4); p != -1)
@@ -230,6 +238,7 @@ void Console::execute(std::string_view command, bool fromLog, ConsoleHost& host)
         break;
     }
     default:
+        host.debugLog(base::formatMessage(kUnknownCommand, {command}));
         break;
     }
 }

@@ -45,9 +45,14 @@ public:
     {
         FontState& p = m_fonts.pen(c.thread().serial);
         p.setFace(c.argText(1));
-        p.height = c.argc() >= 2 ? c.argInt(2) : 20;
-        if (c.argc() >= 3)
-            p.width = c.argInt(3);
+        const int32_t height = c.argc() >= 2 ? c.argInt(2) : 20;
+        const int32_t width = c.argc() >= 3 ? c.argInt(3) : p.width;
+        if (fontSizeInRange(height, width)) {
+            p.height = height;
+            p.width = width;
+        } else {
+            c.error(base::engineText("font : 文字の大きさ %d×%d は使えません（1～512）"), {height, width});
+        }
         if (c.argc() >= 4)
             p.linePitch = c.argInt(4);
         if (c.argc() >= 5)
@@ -89,6 +94,13 @@ public:
     }
     void selectCache(CallContext& c)
     {
+        if (!c.argText(1).empty() && !fontSizeInRange(c.argInt(2), c.argInt(3))) {
+            c.error(base::engineText("font_cache : 文字の大きさ %d×%d は使えません（1～512）"),
+                    {c.argInt(2), c.argInt(3)});
+            m_fonts.selectCache("", 0, 0);
+            c.returnInt(0);
+            return;
+        }
         m_fonts.selectCache(c.argText(1), c.argInt(2), c.argInt(3));
         c.returnInt(0);
     }

@@ -40,6 +40,15 @@ struct FontState {
     static const FontState& defaults();
 };
 
+// Glyph cells above this many pixels are refused: the four-times work
+// bitmap of such a font alone would take hundreds of megabytes, and the
+// glyph cache keeps advances in a byte.
+inline constexpr int32_t kMaxFontPixels = 512;
+constexpr bool fontSizeInRange(int32_t height, int32_t width)
+{
+    return height >= 1 && height <= kMaxFontPixels && width >= 1 && width <= kMaxFontPixels;
+}
+
 // True when the CP932 face name contains "明朝".
 bool isMinchoFace(std::string_view face);
 

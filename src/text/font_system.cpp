@@ -228,7 +228,7 @@ void FontSystem::saveCache()
 
 bool FontSystem::prerender(std::string_view face, int height, int width, const std::function<void(int, int)>& progress)
 {
-    if (face.empty() || height <= 0 || width <= 0)
+    if (face.empty() || !fontSizeInRange(height, width))
         return false;
     const int cw = 4 * width;
     const int ch = 4 * height;

@@ -83,7 +83,10 @@ TEST_F(ConsoleTest, CommandsSetTheStateAndCallTheirHooks)
              EXPECT_EQ(std::get<int32_t>(t.fx.host.hooks[0].args[1]), 1);
          }},
         {"v1voice\\a001", {}, [](ConsoleTest& t) { EXPECT_EQ(t.fx.host.voices, std::vector<std::string> {"1:voice\\a001"}); }},
-        {"q", {}, [](ConsoleTest&) {}},
+        {"q", {}, [](ConsoleTest& t) {
+             ASSERT_EQ(t.fx.host.logs.size(), 1u) << "an unknown command is reported";
+             EXPECT_EQ(t.fx.host.logs[0], "message : 不明なコマンド [q] は無視しました");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -150,6 +153,19 @@ TEST_F(ConsoleTest, FontCommandTakesHalfTheHeightForAMissingWidth)
     EXPECT_EQ(state().width, 8);
     EXPECT_EQ(state().proportional, 1);
     EXPECT_EQ(u8(state().face), "ＭＳ 明朝");
+}
+
+TEST_F(ConsoleTest, FontSizesOutOfRangeAreReportedAndKept)
+{
+    for (const char* command : {"f0x000000000xffffffff0xffffffff0xffffffff", "f0x000100000x000000100xffffffff0xffffffff",
+                                "f0x000000140x800000000xffffffff0xffffffff"}) {
+        SCOPED_TRACE(command);
+        fx.host.clear();
+        run(command);
+        EXPECT_EQ(fx.host.errors.size(), 1u);
+        EXPECT_EQ(state().height, 20);
+        EXPECT_EQ(state().width, 10);
+    }
 }
 
 TEST_F(ConsoleTest, OffsetAndRestoreReturnThePen)
