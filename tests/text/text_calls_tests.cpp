@@ -174,11 +174,14 @@ TEST_F(TextCallsTest, AConsoleOnAMissingPageFallsBackToTheFrontPage)
     push.i 0
     push.i 0
     sys.drop fontout_locate 3
+    push.s "nofont.ttf"
+    sys.drop load_font 1
     ret
 )");
     run("bad");
     EXPECT_TRUE(testing::anyContains(boxes(), "console_set : ページが存在しません"));
     EXPECT_TRUE(testing::anyContains(boxes(), "fontout_locate: 出力先ページが存在しません"));
+    EXPECT_TRUE(testing::anyContains(boxes(), "load_font: ファイル[nofont.ttf]が存在しません"));
     EXPECT_EQ(m_text->console().state().page, m_page->handle);
     EXPECT_EQ(m_text->fonts().pen().page, m_page->handle);
 }
