@@ -207,6 +207,19 @@ TEST_F(ConsoleTest, AMessageLaysOutOneLinePerStepWithItsHooks)
     EXPECT_EQ(testing::inkPixels(fx.front(), 300, 0, 340, 480), 0);
 }
 
+TEST_F(ConsoleTest, AProportionalLineThatGoesOnReportsTheWholeAreaWidth)
+{
+    state().proportional = 1;
+    console().show(0, 0, fx.host);
+    fx.host.clear();
+    layOut("あいうえおかきくけこさし");
+    ASSERT_EQ(fx.host.hooks.size(), 2u);
+    // The first line is followed by more text: its advance is the room
+    // from the pen to the right edge, plus one.
+    EXPECT_EQ(std::get<int32_t>(fx.host.hooks[0].args[2]), 200 + 1);
+    EXPECT_EQ(std::get<int32_t>(fx.host.hooks[1].args[2]), 40);
+}
+
 TEST_F(ConsoleTest, AMessageEndingAtTheRightEdgeLeavesThePenOnItsLine)
 {
     layOut("あいうえおかきくけこ");
