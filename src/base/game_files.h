@@ -25,6 +25,24 @@ public:
     virtual std::unique_ptr<platform::InputFile> probe(std::string_view name) = 0;
     // Length in bytes, 0 when not found.
     virtual uint64_t size(std::string_view name) = 0;
+
+    // The file as probe() opens it, with the number of bytes that are its
+    // own: an archive member's length, or the whole length of the loose file
+    // that was opened. size() may answer for another file of the same name
+    // (it skips the stream and voice folders for names that are not sound
+    // files), so a reader that wants the bytes of the file it opened asks
+    // this. The default combines probe() and size().
+    struct Opened {
+        std::unique_ptr<platform::InputFile> stream;
+        uint64_t size = 0;
+    };
+    virtual std::optional<Opened> probeWithSize(std::string_view name)
+    {
+        auto stream = probe(name);
+        if (!stream)
+            return std::nullopt;
+        return Opened {std::move(stream), size(name)};
+    }
     // The real file that holds the name (UTF-8 file-system path; for an
     // archive member, the archive), nullopt when not found.
     virtual std::optional<std::string> path(std::string_view name) = 0;

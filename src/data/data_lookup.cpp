@@ -29,8 +29,8 @@ bool isTextFile(std::string_view fileName) { return base::equalsNoCase(base::ext
 
 } // namespace
 
-// What a walk found: an open stream (Probe), a length or a time (Size,
-// Time), or a path (Path).
+// What a walk found: an open stream and its length (Probe), a length or a
+// time (Size, Time), or a path (Path).
 struct DataLookup::Hit {
     std::unique_ptr<platform::InputFile> file;
     std::string path;
@@ -225,6 +225,7 @@ std::optional<DataLookup::Hit> DataLookup::find(std::string_view name, Walk walk
         Hit hit;
         switch (walk) {
         case Walk::Probe:
+            hit.value = lengthOf(*file).value_or(0);
             hit.file = std::move(file);
             break;
         case Walk::Size: {
@@ -286,6 +287,7 @@ std::optional<DataLookup::Hit> DataLookup::find(std::string_view name, Walk walk
                 hit.file = m_files.openRead(source->path);
                 if (!hit.file || !hit.file->seek(member->offset, platform::SeekOrigin::Begin))
                     continue;
+                hit.value = member->size;
                 break;
             case Walk::Size:
                 hit.value = member->size;
@@ -311,6 +313,15 @@ std::unique_ptr<platform::InputFile> DataLookup::Ffprobe(std::string_view name, 
     std::lock_guard guard(m_lock);
     auto hit = find(name, Walk::Probe);
     return hit ? std::move(hit->file) : nullptr;
+}
+
+std::optional<base::GameFiles::Opened> DataLookup::probeWithSize(std::string_view name)
+{
+    std::lock_guard guard(m_lock);
+    auto hit = find(name, Walk::Probe);
+    if (!hit)
+        return std::nullopt;
+    return Opened {std::move(hit->file), hit->value};
 }
 
 std::unique_ptr<platform::InputFile> DataLookup::Ffopen(std::string_view name, std::string_view mode)

@@ -33,8 +33,9 @@ public:
     // w, h, [x], [y]: remembered for the game-size call.
     void setDisplayPicture(CallContext& c)
     {
-        m_display = {c.argInt(1), c.argInt(2), c.hasArg(3) ? c.argInt(3) : 0, c.hasArg(4) ? c.argInt(4) : 0};
-        services().setDisplayPicture(m_display);
+        DisplayRequest& display = m_runtime.shell().display;
+        display = {c.argInt(1), c.argInt(2), c.hasArg(3) ? c.argInt(3) : 0, c.hasArg(4) ? c.argInt(4) : 0};
+        services().setDisplayPicture(display);
         c.returnInt(0);
     }
 
@@ -43,7 +44,7 @@ public:
     {
         int32_t a = c.hasArg(3) ? c.argInt(3) : 1000;
         int32_t b = c.hasArg(4) ? c.argInt(4) : 1000;
-        services().resizeGame(m_display, a, b, c.argInt(1), c.argInt(2));
+        services().resizeGame(m_runtime.shell().display, a, b, c.argInt(1), c.argInt(2));
         c.returnInt(0);
     }
 
@@ -141,7 +142,6 @@ private:
     }
 
     ScriptRuntime& m_runtime;
-    DisplayRequest m_display;
 };
 
 } // namespace

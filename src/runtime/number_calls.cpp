@@ -45,7 +45,7 @@ std::string twoDigits(int v)
 
 class NumberCalls final : public CallArea {
 public:
-    NumberCalls(ScriptRuntime& runtime, uint32_t seed) : m_runtime(runtime), m_random(seed) {}
+    explicit NumberCalls(ScriptRuntime& runtime) : m_runtime(runtime), m_random(runtime.random()) {}
 
     void random(CallContext& c)
     {
@@ -123,7 +123,7 @@ private:
     }
 
     ScriptRuntime& m_runtime;
-    ScriptRandom m_random;
+    ScriptRandom& m_random;
 };
 
 } // namespace
@@ -143,8 +143,7 @@ int32_t localeIdentifier(std::string_view localeName)
 
 void registerNumberCalls(SyscallTable& table, ScriptRuntime& runtime)
 {
-    auto* calls = runtime.adoptCallArea(
-        std::make_unique<NumberCalls>(runtime, runtime.platform().environment.randomSeed()));
+    auto* calls = runtime.adoptCallArea(std::make_unique<NumberCalls>(runtime));
     SyscallBinder binder(table, SyscallOwner::General);
     binder.bind<&NumberCalls::random>(sys::random, calls);
     binder.bind<&NumberCalls::randomUnit>(sys::random_unit, calls);

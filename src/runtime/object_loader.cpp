@@ -111,8 +111,9 @@ ScriptObject* ObjectLoader::GetScriptObject(std::string_view request)
 {
     std::string name = objectName(request);
     if (name.size() > kMaxNameLength) {
-        m_errors.ErrorBox(base::formatMessage(nameTooLongMessage(),
-            {std::string_view(base::baseNamePart(request)), int64_t(kMaxNameLength)}));
+        // A script's fault like the loader's other reports: with the script
+        // position, in the debug log, and silent in release mode.
+        m_errors.ScriptError(nameTooLongMessage(), {std::string_view(base::baseNamePart(request)), int64_t(kMaxNameLength)});
         // Go on with the name cut to its field, on a character boundary.
         name = std::string(base::prefixWithin(name, kMaxNameLength));
     }

@@ -20,7 +20,8 @@ namespace quoril::runtime {
 ScriptRuntime::ScriptRuntime(const RuntimeServices& services)
     : m_services(services), m_errors(services.errors), m_objects(services.files, m_errors, services.platform, m_readMarks),
       m_eternals(1024), m_globals(1024), m_threads(*this, services.platform.environment.randomSeed()),
-      m_events(*this), m_interpreter(*this), m_scheduler(*this)
+      m_events(*this), m_interpreter(*this), m_scheduler(*this),
+      m_random(services.platform.environment.randomSeed())
 {
     // The reports name the scripts' position and switch the skip modes off
     // through the runtime.

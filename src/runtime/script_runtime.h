@@ -12,7 +12,9 @@
 #include "runtime/scheduler.h"
 #include "runtime/script_events.h"
 #include "runtime/shell_link.h"
+#include "runtime/script_random.h"
 #include "runtime/syscall_table.h"
+#include "runtime/text_files.h"
 #include "runtime/thread_list.h"
 #include "runtime/variable_table.h"
 
@@ -67,6 +69,9 @@ public:
     // The shell's services for the general system calls, and the restart
     // and exit requests they leave for the run loop.
     ShellLink& shell() { return m_shell; }
+    // The scripts' open text files and their random generator.
+    TextFiles& textFiles() { return m_textFiles; }
+    ScriptRandom& random() { return m_random; }
 
     // Ends every running thread and the slice, so that the run loop starts
     // the game again (the restart calls).
@@ -129,6 +134,8 @@ private:
     Interpreter m_interpreter;
     Scheduler m_scheduler;
     ShellLink m_shell;
+    TextFiles m_textFiles;
+    ScriptRandom m_random;
     std::vector<std::unique_ptr<CallArea>> m_callAreas;
     int32_t m_runState = kRunContinue;
     bool m_initRunning = false;

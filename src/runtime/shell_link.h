@@ -63,6 +63,9 @@ public:
     void setServices(ShellServices* services) { m_services = services ? services : &m_null; }
     ShellServices& services() { return *m_services; }
 
+    // The display the display call last asked for; the game-size call sets
+    // the display again from it.
+    DisplayRequest display;
     // The start object of the next game start (0x32530606); empty: "start".
     std::string restartObject;
     // Set by 0x3704C919 with n != 0: the next sound reset keeps the sound.

@@ -1,15 +1,15 @@
-// Text files of scripts. Handles come from a handle table of the open files,
-// so a stale or made-up handle is simply not found. A file is
-// only ever written when the user chose it in the save dialog.
+// Text files of scripts: opening, writing and reading lines and fields of
+// the runtime's open text files. A file is only ever written when the user
+// chose it in the save dialog.
 #include "runtime/text_file_calls.h"
 
 #include "base/cp932.h"
-#include "base/handle_table.h"
-#include "base/sjis_text.h"
 #include "base/game_files.h"
+#include "base/sjis_text.h"
 #include "runtime/call_context.h"
 #include "runtime/script_runtime.h"
 #include "runtime/text_fields.h"
+#include "runtime/text_files.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,25 +23,13 @@ constexpr size_t kLineBuffer = 2048;
 // Proposed names of this many bytes or more are refused.
 constexpr size_t kMaxProposedName = 192;
 
-struct TextFile {
-    // Write handles: the chosen file; null for the harmless handle that a
-    // cancelled or failed dialog gives, whose writes do nothing.
-    std::unique_ptr<platform::OutputFile> out;
-    // Read handles: the whole file with "\r\n" read as "\n", and the
-    // position of the next line.
-    std::string content;
-    size_t position = 0;
-    // The not yet consumed rest of the current line.
-    std::string pending;
-};
-
 class TextFileCalls final : public CallArea {
 public:
-    explicit TextFileCalls(ScriptRuntime& runtime) : m_runtime(runtime) {}
+    explicit TextFileCalls(ScriptRuntime& runtime) : m_runtime(runtime), m_files(runtime.textFiles()) {}
 
     void openWrite(CallContext& c)
     {
-        auto file = std::make_unique<TextFile>();
+        TextFile file;
         std::string_view proposed = c.argText(1);
         ErrorReporter& errors = m_runtime.errors();
         if (proposed.size() >= kMaxProposedName) {
@@ -57,18 +45,18 @@ public:
             std::optional<std::string> chosen =
                 p.dialogs.chooseSaveFile("テキストの保存", "TXT Files (*.TXT)", "txt", folder, name);
             if (chosen) {
-                file->out = p.files.openWrite(*chosen, platform::WriteMode::Truncate);
-                if (!file->out)
+                file.out = p.files.openWrite(*chosen, platform::WriteMode::Truncate);
+                if (!file.out)
                     errors.ErrorBox(base::engineText("エラーです"));
             }
         }
-        c.returnInt(add(std::move(file)));
+        c.returnInt(m_files.add(std::move(file)));
     }
 
     void write(CallContext& c)
     {
         int32_t handle = c.argInt(1);
-        if (TextFile* f = find(handle); f && f->out) {
+        if (TextFile* f = m_files.find(handle); f && f->out) {
             std::string line(c.argText(2));
             line += '\n';
             f->out->write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
@@ -79,46 +67,40 @@ public:
     // A data file by name through the game-data lookup; 0 when not found.
     void openRead(CallContext& c)
     {
-        std::string_view name = c.argText(1);
-        base::GameFiles& files = m_runtime.files();
-        std::unique_ptr<platform::InputFile> in = files.probe(name);
+        // The bytes of the file that was opened: an archive member's stream
+        // is the archive, so only the member's own bytes are read.
+        std::optional<base::GameFiles::Opened> in = m_runtime.files().probeWithSize(c.argText(1));
         if (!in) {
             c.returnInt(0);
             return;
         }
-        // An archive member's stream is the archive: read only its bytes.
-        uint64_t size = files.size(name);
         std::string raw;
         char buffer[8192];
-        while (raw.size() < size) {
-            size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, size - raw.size()));
-            size_t n = in->read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(buffer), want));
+        while (raw.size() < in->size) {
+            size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, in->size - raw.size()));
+            size_t n = in->stream->read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(buffer), want));
             if (n == 0)
                 break;
             raw.append(buffer, n);
         }
-        auto file = std::make_unique<TextFile>();
-        file->content.reserve(raw.size());
+        TextFile file;
+        file.content.reserve(raw.size());
         for (size_t i = 0; i < raw.size(); ++i)
             if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-                file->content.push_back(raw[i]);
-        c.returnInt(add(std::move(file)));
+                file.content.push_back(raw[i]);
+        c.returnInt(m_files.add(std::move(file)));
     }
 
     void close(CallContext& c)
     {
-        if (TextFile* f = m_files.find(c.argInt(1))) {
-            if (f->out)
-                f->out->close();
-            m_files.release(c.argInt(1));
-        }
+        m_files.close(c.argInt(1));
         c.returnInt(0);
     }
 
     void fieldInt(CallContext& c)
     {
         std::string field;
-        TextFile* f = find(c.argInt(1));
+        TextFile* f = m_files.find(c.argInt(1));
         if (!f || !nextField(*f, field) || field.empty())
             field = "0";
         c.returnInt(decimalValue(field));
@@ -127,7 +109,7 @@ public:
     void fieldText(CallContext& c)
     {
         std::string field;
-        TextFile* f = find(c.argInt(1));
+        TextFile* f = m_files.find(c.argInt(1));
         if (!f || !nextField(*f, field))
             field.clear();
         c.returnText(stripQuotes(field));
@@ -136,7 +118,7 @@ public:
     void line(CallContext& c)
     {
         std::string text;
-        TextFile* f = find(c.argInt(1));
+        TextFile* f = m_files.find(c.argInt(1));
         if (f) {
             // The pending rest of a line counts as a line first.
             text = cleanLine(f->pending);
@@ -148,8 +130,6 @@ public:
     }
 
 private:
-    int32_t add(std::unique_ptr<TextFile> file) { return m_files.add(std::move(*file)); }
-    TextFile* find(int32_t handle) { return m_files.find(handle); }
 
     // The next piece of a line as a C line reader with a 2048-byte buffer
     // reads it, except that a double-byte character is never split.
@@ -205,7 +185,7 @@ private:
     }
 
     ScriptRuntime& m_runtime;
-    base::HandleTable<TextFile> m_files;
+    TextFiles& m_files;
 };
 
 } // namespace

@@ -23,8 +23,11 @@ public:
     void end(CallContext& c)
     {
         ThreadList& threads = m_runtime.threads();
-        ScriptThread* target = c.hasArg(1) ? threads.find(c.argInt(1)) : &c.thread();
-        if (c.hasArg(1) && c.argInt(1) == 0) {
+        // Without an argument the current thread is meant; from the main
+        // thread that is thread 0, which only ending the program ends.
+        int32_t number = c.hasArg(1) ? c.argInt(1) : c.thread().number;
+        ScriptThread* target = c.hasArg(1) ? threads.find(number) : &c.thread();
+        if (number == 0) {
             c.error(base::engineText("thread(0)の終了には$system_end()を使用してください"));
             c.returnInt(0);
             return;

@@ -278,6 +278,17 @@ TEST_F(data_lookup, StreamFoldersHideTheirSizeExceptForSounds)
     EXPECT_NE(lookup.Fftime("a.png"), 0u) << "the time does not skip stream folders";
     EXPECT_EQ(lookup.Ffsize("V01.OGG"), 5u);
     EXPECT_EQ(lookup.Ffsize("s.png"), 21u) << "only folders are skipped";
+
+    // A reader that wants the bytes of the file it opened gets them, from a
+    // stream folder as from an archive.
+    for (auto [name, content] : {std::pair {"a.png", "png in voice"}, std::pair {"s.png", "png in stream archive"}}) {
+        SCOPED_TRACE(name);
+        auto opened = lookup.probeWithSize(name);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->size, std::string(content).size());
+        EXPECT_EQ(readAll(*opened->stream, static_cast<size_t>(opened->size)), content);
+    }
+    EXPECT_FALSE(lookup.probeWithSize("none.png"));
 }
 
 TEST_F(data_lookup, TimeIsTheLastWriteTimeOfTheFileFound)

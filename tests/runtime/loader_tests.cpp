@@ -44,6 +44,26 @@ TEST_F(LoaderTest, NameIsReducedToTheUpperCasedObjectName)
     EXPECT_EQ(runtime::ObjectLoader::objectName(base::utf8ToCp932("dir/表.txt")), base::utf8ToCp932("表.QRO"));
 }
 
+TEST_F(LoaderTest, ATooLongNameIsAScriptErrorAtTheCallersPosition)
+{
+    // No object has the cut name either: Cancel leaves the load failure.
+    host().dialogs().setPolicy(platform::AnswerPolicy::Cancel);
+    std::string longName(130, 'a');
+    addObject("caller", ".entry main\n.function $main@GLOBAL\nmain:\n    line 7\n    push.s \"" + longName +
+            "\"\n    sys.drop 0xCD00D280 1\n    ret\n");
+    run("caller");
+    std::string want = "CALLER.QRO(7) : ファイル名[" + longName + "]が長すぎます127文字以内にしてください。";
+    EXPECT_TRUE(anyContains(boxes(), want));
+    std::ifstream log(dir() / "debugout.log");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(base::utf8ToCp932(want)), std::string::npos) << "the report is logged";
+
+    host().dialogs().clearShown();
+    rt().setReleaseMode(true);
+    rt().objects().GetScriptObject(longName);
+    EXPECT_FALSE(anyContains(boxes(), "長すぎます")) << "release mode keeps it silent";
+}
+
 TEST_F(LoaderTest, OwnObjectWinsThenTheMostRecentlyLoaded)
 {
     addObject("one", whoAmI(1));

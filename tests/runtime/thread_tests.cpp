@@ -63,10 +63,20 @@ main:
 
 TEST_F(ThreadTest, EndingItselfRunsRedirectsThenTheExitFunction)
 {
+    // A thread other than the main one ends itself (the main thread cannot:
+    // the call without argument means thread 0 there).
     addObject("t", withHashes(std::string(R"(
 .entry main
 .function $main@GLOBAL
 main:
+    push.i {$child@GLOBAL}
+    sys 0xF2F9DAA8 1
+    put.i @child@GLOBAL
+idle:
+    push.i 1000
+    sys.drop 0xCF35F0E3 1
+    jmp idle
+.function $child@GLOBAL
     push.i {$bye@GLOBAL}
     sys.drop 0x461EA516 1
     call.drop $inner@GLOBAL 0
@@ -87,6 +97,9 @@ cleanup:
     ret
 )"));
     start("t");
+    cycle(); // the main thread starts the child, which runs from the next cycle
+    int32_t child = globalInt("@child@GLOBAL");
+    ASSERT_TRUE(exists(child));
     cycle();
     EXPECT_EQ(global("@afterEnd@GLOBAL"), nullptr) << "no further instruction in the slice";
     EXPECT_EQ(global("@cleanups@GLOBAL"), nullptr);
@@ -97,18 +110,26 @@ cleanup:
     cycle();
     EXPECT_EQ(globalInt("@byes@GLOBAL"), 1) << "then the exit function";
     EXPECT_EQ(global("@afterEnd@GLOBAL"), nullptr);
-    for (int i = 0; i < 3 && exists(0); ++i)
+    for (int i = 0; i < 3 && exists(child); ++i)
         cycle();
-    EXPECT_FALSE(exists(0)) << "then the thread is freed";
-    EXPECT_EQ(cycle(), runtime::kRunStop);
+    EXPECT_FALSE(exists(child)) << "then the thread is freed";
+    EXPECT_TRUE(exists(0)) << "and the main thread runs on";
 }
 
 TEST_F(ThreadTest, EndingThreadZeroIsRefused)
 {
-    runSource(std::string(".entry main\n.function $main@GLOBAL\nmain:\n    push.i 0\n    sys.drop ") + kEnd +
-        " 1\n    push.i 1\n    put.i @r@GLOBAL\n    ret\n");
-    EXPECT_TRUE(anyContains(boxes(), "thread(0)の終了には$system_end()を使用してください"));
-    EXPECT_EQ(globalInt("@r@GLOBAL"), 1);
+    // Explicitly, and as "the current thread" from the main thread: both
+    // report, give 0 and leave the main thread running.
+    for (const char* call : {"push.i 0\n    sys ", "sys "}) {
+        SCOPED_TRACE(call);
+        host().dialogs().clearShown();
+        rt().releaseAll();
+        runSource(std::string(".entry main\n.function $main@GLOBAL\nmain:\n    ") + call + kEnd +
+            (call[0] == 'p' ? " 1" : " 0") + "\n    put.i @result@GLOBAL\n    push.i 1\n    put.i @r@GLOBAL\n    ret\n");
+        EXPECT_TRUE(anyContains(boxes(), "thread(0)の終了には$system_end()を使用してください"));
+        EXPECT_EQ(globalInt("@result@GLOBAL"), 0);
+        EXPECT_EQ(globalInt("@r@GLOBAL"), 1);
+    }
 }
 
 TEST_F(ThreadTest, EventReachesEveryHandlerThreadWithItsArguments)

@@ -334,3 +334,36 @@ main:
 }
 
 } // namespace
+
+// A text file that lies in a stream folder opens through the text-file call
+// and reads as the file it is, though the size lookup skips stream folders
+// for names that are not sound files.
+TEST_F(GameFolder, ATextFileInAStreamFolderReadsItsOwnBytes)
+{
+    writeBytes("scenario/start.qro", object(R"(
+.entry main
+.function $main@GLOBAL
+main:
+    push.s "notes.txt"
+    sys 0xE4E3B40D 1
+    put.i @h@GLOBAL
+    load.i @h@GLOBAL
+    sys 0x6008BEBB 1
+    put.s @line@GLOBAL
+    ret
+)"));
+    write("stream/notes.txt", "first line\r\nsecond line\r\n");
+    auto h = host();
+    shell::Engine engine(h->platform());
+    engine.prepareGameData();
+    runtime::ScriptRuntime& rt = engine.runtime();
+    runtime::ScriptObject* start = rt.objects().GetScriptObject("start");
+    ASSERT_NE(start, nullptr);
+    rt.createMainThread();
+    rt.runFunction({start->code.get() + start->entry, start});
+    const runtime::ScriptValue* line =
+        rt.FindVariable(base::nameHash("@line@GLOBAL"), runtime::kClassGlobal, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "first line");
+    EXPECT_EQ(rt.textFiles().openCount(), 1u);
+}
