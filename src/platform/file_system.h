@@ -63,6 +63,8 @@ public:
     // from case-insensitive file systems). Returns the path as it exists.
     virtual std::optional<std::string> resolve(const std::string& path) = 0;
 
+    // Opens a regular file for reading; nullptr for anything else (folders,
+    // FIFOs, devices) and when it cannot be opened.
     virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
     virtual std::optional<FileInfo> stat(const std::string& path) = 0;
     // Entries in the order the file system lists them, without "." and "..".

@@ -440,6 +440,7 @@ void Interpreter::execute(ScriptThread& t)
     ScriptValue* bp;
     ScriptValue* limit;
     uint16_t op = 0;
+    uint64_t jumpsLeft = m_jumpBudget ? m_jumpBudget : UINT64_MAX;
 
 #if QUORIL_THREADED_DISPATCH
     static const void* const kHandlers[] = {
@@ -636,10 +637,18 @@ void Interpreter::execute(ScriptThread& t)
         } \
     } while (0)
 #endif
+// Every way back to earlier code (jumps, calls, returns) passes here or
+// through the loop's top.
+#define COUNT_JUMP() \
+    do { \
+        if (QUORIL_UNLIKELY(--jumpsLeft == 0)) \
+            goto budgetSpent; \
+    } while (0)
 // The end of a handler that moved pc anywhere (a jump): the whole range
 // check of the loop's top, then the next instruction.
 #define JUMP_NEXT() \
     do { \
+        COUNT_JUMP(); \
         if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= (codeEnd - codeBegin))) \
             goto top; \
         NEXT(); \
@@ -648,6 +657,7 @@ void Interpreter::execute(ScriptThread& t)
     LOAD();
     for (;;) {
     top:
+        COUNT_JUMP();
         if (!pc) {
             SAVE();
             returnFrame(t);
@@ -1869,6 +1879,7 @@ void Interpreter::execute(ScriptThread& t)
         // ---- jumps and branches ------------------------------------------
         CASE(Jump)
             pc = offsetBy(pc + 4, loadInt32LE(pc));
+            COUNT_JUMP();
             if (QUORIL_UNLIKELY(reinterpret_cast<uintptr_t>(pc) - codeBegin >= (codeEnd - codeBegin)))
                 goto top;
             NEXT_GREW();
@@ -2109,6 +2120,9 @@ void Interpreter::execute(ScriptThread& t)
         OPCODE();
         REPORT(msg::undefinedOpcode(), {int64_t(op)});
     }
+budgetSpent:
+    SAVE();
+    rt.setRunState(kRunStop);
 #undef SAVE
 #undef LOAD_STATE
 #undef LOAD
@@ -2128,6 +2142,7 @@ void Interpreter::execute(ScriptThread& t)
 #undef CASE
 #undef OPCODE
 #undef JUMP_NEXT
+#undef COUNT_JUMP
 #undef FOLD_INTO_NEXT
 #undef LITERAL_NEXT
 #undef NUMBER_NEXT

@@ -43,6 +43,11 @@ public:
     // call instruction holds index + 1 into this list.
     const std::vector<CodeAddress>& callTargets() const { return m_callTargets; }
     void forgetCallTargets() { m_callTargets.clear(); }
+    // A bound on the jumps, calls and returns of one execution slice, for
+    // running code nobody vouches for (the fuzzing of objects): a slice
+    // that spends it stops the run (run state 5). 0, the default, sets no
+    // bound; every loop of a script has to jump, so a bound ends them all.
+    void setJumpBudget(uint64_t jumps) { m_jumpBudget = jumps; }
 
 private:
     void execute(ScriptThread& thread);
@@ -53,6 +58,7 @@ private:
     base::ServiceSlot<LineListener> m_lines;
     std::string m_pending;
     std::vector<CodeAddress> m_callTargets;
+    uint64_t m_jumpBudget = 0;
 };
 
 } // namespace quoril::runtime

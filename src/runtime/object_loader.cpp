@@ -31,6 +31,8 @@ std::string functionMissingMessage()
 }
 std::string noEntryMessage() { return base::engineText("[%s]実行関数が設定されていません。"); }
 std::string noSourceMessage() { return base::engineText("LoadObject : ファイル[%s.qro]が存在しません。"); }
+std::string compilerStartedMessage() { return base::engineText("LoadObject : コンパイラ[%s]を起動しました ソース[%s]"); }
+std::string compilerFailedMessage() { return base::engineText("LoadObject : コンパイラ[%s]を起動できません ソース[%s]"); }
 
 // Reads a whole data file through the game-data lookup.
 bool readGameFile(base::GameFiles& files, const std::string& name, std::vector<uint8_t>& out)
@@ -208,7 +210,7 @@ void ObjectLoader::FreeAllObjects() { m_objects.clear(); }
 
 void ObjectLoader::LoadObject(std::string_view request)
 {
-    if (m_releaseMode || m_errors.releaseMode())
+    if (!m_recompile || m_releaseMode || m_errors.releaseMode())
         return;
     std::string base(base::baseNamePart(request));
     std::string objectName = base + ".qro";
@@ -255,6 +257,10 @@ void ObjectLoader::compile(const std::string& sourcePath)
     std::string folder = parentFolder(sourcePath);
     std::string compiler = (folder.empty() ? std::string(".") : folder) + "/QuorilCompile";
     int64_t process = m_processes.start({compiler, "/f", "/t", "/d", "/txt", "/s" + sourcePath}, folder);
+    // The log says which program ran on which source: a recompile deletes
+    // the object first, so it must never happen unnoticed.
+    m_errors.DebugLog(base::formatMessage(process < 0 ? compilerFailedMessage() : compilerStartedMessage(),
+        {std::string_view(base::utf8ToCp932(compiler)), std::string_view(base::utf8ToCp932(sourcePath))}));
     if (process < 0)
         return; // nothing will ever send a completion notice
     // The compiler's notice reaches the window (compileDone); its exit counts

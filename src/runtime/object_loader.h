@@ -41,6 +41,10 @@ public:
     base::ServiceSlot<CompilerNotices>& compilerNotices() { return m_compiler; }
     void setScrambleKey(const ScrambleKey& key) { m_key = key; }
     void setReleaseMode(bool on) { m_releaseMode = on; }
+    // Whether LoadObject may recompile (on by default: the game program in
+    // a development setup). Tools that run folders they did not write turn
+    // it off; release mode never recompiles either way.
+    void setRecompile(bool on) { m_recompile = on; }
 
     // The loaded object of this name, loading or reloading it as needed.
     // Returns nullptr only when the user cancelled the error box in a setting
@@ -90,6 +94,7 @@ private:
     base::ServiceSlot<CompilerNotices> m_compiler;
     ScrambleKey m_key;
     bool m_releaseMode = false;
+    bool m_recompile = true;
     // Oldest first; walks "from the head" go from the back.
     std::vector<std::unique_ptr<ScriptObject>> m_objects;
 };

@@ -374,6 +374,25 @@ TEST_F(InterpreterTest, StringsJoinedBelowTheBottomAreReleased)
     EXPECT_LT(inUse(), before + (1u << 20)) << "18 runs must not keep 18 joined strings";
 }
 
+// With a jump budget every endless loop ends the run, whichever way it goes
+// back; without one the same code would never return.
+TEST_F(InterpreterTest, AJumpBudgetEndsEveryEndlessLoop)
+{
+    const IntCase cases[] = {
+        {"jump", "again:\nload.i ++@r@GLOBAL\npop\njmp again", 0},
+        {"branch after a comparison", "again:\nload.i ++@r@GLOBAL\npush.i 0\nge.i\njt again", 0},
+        {"return redirected onto itself", "again:\nload.i ++@r@GLOBAL\npop\nredirect again\nret", 0},
+        {"call into itself", "call.drop $main@GLOBAL 0", 0},
+        {"jump table", "again:\nload.i ++@r@GLOBAL\njtab again", 0},
+    };
+    rt().interpreter().setJumpBudget(1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt().releaseAll();
+        EXPECT_EQ(runSource(program(c.body), "loop"), runtime::kRunStop);
+    }
+}
+
 // A literal push runs folded into the instruction after it, and a
 // comparison together with its branch; a no-op in between keeps each
 // instruction on its own. Both forms must leave the same records and

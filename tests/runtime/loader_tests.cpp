@@ -220,3 +220,33 @@ TEST_F(LoaderTest, RetryLoadsTheObjectOnceItAppears)
     EXPECT_NE(rt().objects().GetScriptObject("late"), nullptr);
     EXPECT_EQ(asked, 2);
 }
+
+// Headless, a retry box answered Retry that comes back unchanged is answered
+// Cancel: each loader retry loop ends after two boxes instead of never. Boxes
+// that differ, or that come after another box, are retried as before.
+TEST_F(LoaderTest, HeadlessRetriesThatFailTheSameWayEndAtTheSecondBox)
+{
+    using platform::BoxAnswer;
+    ASSERT_EQ(rt().objects().GetScriptObject("missing"), nullptr);
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(host().dialogs().shown()[0].answer, BoxAnswer::Retry);
+    EXPECT_EQ(host().dialogs().shown()[1].answer, BoxAnswer::Cancel);
+
+    host().dialogs().clearShown();
+    EXPECT_FALSE(rt().objects().FindFunction(0x12345678, nullptr));
+    EXPECT_EQ(boxes().size(), 2u);
+
+    host().dialogs().clearShown();
+    platform::Dialogs& d = host().dialogs();
+    using platform::BoxButtons;
+    using platform::BoxIcon;
+    EXPECT_EQ(d.messageBox("a", "c", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry);
+    EXPECT_EQ(d.messageBox("b", "c", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry) << "another text";
+    EXPECT_EQ(d.messageBox("b", "other", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry) << "another caption";
+    EXPECT_EQ(d.messageBox("b", "other", BoxIcon::Error, BoxButtons::Ok), BoxAnswer::Ok);
+    EXPECT_EQ(d.messageBox("b", "other", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry)
+        << "a box in between";
+    EXPECT_EQ(d.messageBox("b", "other", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Cancel);
+    EXPECT_EQ(d.messageBox("b", "other", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry)
+        << "after the Cancel the next box starts afresh";
+}

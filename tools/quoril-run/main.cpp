@@ -19,14 +19,16 @@ using namespace quoril;
 
 namespace {
 
-// --fixed-step: every cycle moves the stepped clock on by the same amount
-// instead of sleeping, so a run is repeatable.
-// Cancel in an error box ends the program with exit code -1.
+// Cancel in an error box ends the program with exit code -1 (255), but
+// while the object itself is loaded it means the object could not be (1).
 class CancelExits final : public runtime::ReportWindow {
 public:
-    void exitAfterCancel() override { std::exit(255); }
+    void exitAfterCancel() override { std::exit(loading ? 1 : 255); }
+    bool loading = true;
 };
 
+// --fixed-step: every cycle moves the stepped clock on by the same amount
+// instead of sleeping, so a run is repeatable.
 class FixedStepHost final : public runtime::Idler {
 public:
     FixedStepHost(platform::HeadlessClock& clock, uint32_t step) : m_clock(clock), m_step(step) {}
@@ -45,7 +47,7 @@ void usage()
 {
     std::fprintf(stderr,
         "usage: quoril-run [--dir DIR | --game DIR] [--key FILE] [--answer retry|cancel] [--fixed-step MS]\n"
-        "                  [--echo-log] [--dump-variables] NAME\n"
+        "                  [--compile] [--echo-log] [--dump-variables] NAME\n"
         "       quoril-run --list-syscalls\n"
         "Runs the entry function of script object NAME until the main thread's\n"
         "outermost frame returns. --dir DIR looks NAME up in the one folder DIR\n"
@@ -53,6 +55,8 @@ void usage()
         "the game's start-up does (archives and folders, quoril.env when present).\n"
         "The run goes on until no script thread is left or the main thread ends;\n"
         "--fixed-step MS advances game time by MS per cycle instead of real time.\n"
+        "Objects are never recompiled from their sources unless --compile is given\n"
+        "(then a stale object is deleted and the compiler beside its source runs).\n"
         "The debug log \"debugout.log\" is written in the data folder; --echo-log\n"
         "also prints each log line on standard output. --list-syscalls prints every\n"
         "system-call identifier with its owner, name and whether it is implemented.\n");
@@ -82,6 +86,7 @@ int main(int argc, char** argv)
     bool dump = false;
     bool echoLog = false;
     bool listCalls = false;
+    bool compile = false;
     std::string name;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -114,6 +119,8 @@ int main(int argc, char** argv)
             echoLog = true;
         else if (a == "--list-syscalls")
             listCalls = true;
+        else if (a == "--compile")
+            compile = true;
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -167,6 +174,7 @@ int main(int argc, char** argv)
     runtime::ScriptRuntime& rt = engine ? engine->runtime() : *bare;
 
     rt.errors().services().window.set(&cancelExits);
+    rt.objects().setRecompile(compile);
     rt.errors().setLogFolder(engine ? host.files().currentDirectory() : dir);
     if (echoLog)
         rt.errors().setLogEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
@@ -191,6 +199,7 @@ int main(int argc, char** argv)
     std::string engineName = base::utf8ToCp932(name);
     rt.objects().LoadObject(engineName);
     runtime::ScriptObject* object = rt.objects().GetScriptObject(engineName);
+    cancelExits.loading = false;
     if (!object)
         return 1;
     if (object->entry < 0 || static_cast<uint32_t>(object->entry) >= object->codeSize) {

@@ -22,10 +22,13 @@ bool parseAnswerPolicy(const std::string& text, AnswerPolicy& out)
     return true;
 }
 
-BoxAnswer HeadlessDialogs::answerFor(BoxButtons buttons) const
+BoxAnswer HeadlessDialogs::answerFor(const ShownBox& box) const
 {
     bool positive = m_policy == AnswerPolicy::Retry || m_policy == AnswerPolicy::Ok || m_policy == AnswerPolicy::Yes;
-    switch (buttons) {
+    if (box.buttons == BoxButtons::RetryCancel && m_lastRetried && !m_shown.empty() &&
+        m_shown.back().text == box.text && m_shown.back().caption == box.caption)
+        return BoxAnswer::Cancel;
+    switch (box.buttons) {
     case BoxButtons::Ok:
         return BoxAnswer::Ok;
     case BoxButtons::OkCancel:
@@ -78,7 +81,8 @@ BoxAnswer HeadlessDialogs::messageBox(const std::string& text, const std::string
     BoxButtons buttons)
 {
     ShownBox box {text, caption, icon, buttons, BoxAnswer::Ok};
-    box.answer = m_responder ? m_responder(box) : answerFor(buttons);
+    box.answer = m_responder ? m_responder(box) : answerFor(box);
+    m_lastRetried = !m_responder && buttons == BoxButtons::RetryCancel && box.answer == BoxAnswer::Retry;
     if (m_print)
         std::fprintf(stderr, "[%s] %s: %s -> %s\n", iconName(icon), caption.c_str(), text.c_str(),
             answerName(box.answer));

@@ -24,6 +24,9 @@ struct ShownBox {
     BoxAnswer answer;
 };
 
+// A retry box answered Retry by the policy that comes back at once with the
+// same text and caption is answered Cancel: retrying did not help, and a
+// run without a screen must end rather than ask the same question forever.
 class HeadlessDialogs final : public Dialogs {
 public:
     explicit HeadlessDialogs(AnswerPolicy policy = AnswerPolicy::Retry, bool printToStderr = true)
@@ -49,7 +52,7 @@ public:
     void clearShown() { m_shown.clear(); }
 
 private:
-    BoxAnswer answerFor(BoxButtons buttons) const;
+    BoxAnswer answerFor(const ShownBox& box) const;
 
     AnswerPolicy m_policy;
     bool m_print;
@@ -57,6 +60,8 @@ private:
     std::optional<std::string> m_saveAnswer;
     std::optional<std::string> m_textAnswer;
     std::vector<ShownBox> m_shown;
+    // The last box was a retry box that the policy answered Retry.
+    bool m_lastRetried = false;
 };
 
 } // namespace quoril::platform

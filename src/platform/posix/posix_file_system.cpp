@@ -141,11 +141,25 @@ std::optional<std::string> PosixFileSystem::resolve(const std::string& path)
 std::unique_ptr<InputFile> PosixFileSystem::openRead(const std::string& path)
 {
     auto real = resolve(path);
-    if (!real || isDirectoryPath(*real))
+    if (!real)
         return nullptr;
-    FILE* f = std::fopen(real->c_str(), "rb");
-    if (!f)
+    // Only regular files are read. Opening without blocking and checking
+    // what was opened keeps a FIFO or a device in a game folder from
+    // stopping the program in the open itself.
+    int fd = ::open(real->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
+    struct stat st;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
     return std::make_unique<StdioInput>(f);
 }
 
