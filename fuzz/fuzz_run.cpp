@@ -196,9 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::span<const uint8_t> bytes(data, size);
     // Objects the reader refuses are the parsing target's business; here
     // they would only show the load failure.
-    runtime::ObjectImage image;
-    std::string error;
-    if (!runtime::parseObject(bytes, runtime::builtInScrambleKey(), image, error))
+    if (!runtime::parseObject(bytes, runtime::builtInScrambleKey()))
         return 0;
 
     std::new_handler previous = std::set_new_handler(refuseAllocation);

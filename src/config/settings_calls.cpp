@@ -1,6 +1,7 @@
 // The settings system calls, on the configuration of one engine.
 #include "config/settings_calls.h"
 
+#include "base/cp932.h"
 #include "config/configuration.h"
 #include "runtime/call_context.h"
 #include "runtime/script_runtime.h"
@@ -18,7 +19,7 @@ public:
     void readInt(CallContext& c) { c.returnInt(m_config.store().readInt(c.argText(1), c.hasArg(2) ? c.argInt(2) : 0)); }
     void writeInt(CallContext& c)
     {
-        m_config.store().writeInt(c.argText(1), c.argInt(2));
+        store(c, c.argText(1), std::to_string(c.argInt(2)));
         c.returnInt(0);
     }
     void readText(CallContext& c)
@@ -28,7 +29,7 @@ public:
     }
     void writeText(CallContext& c)
     {
-        m_config.store().writeText(c.argText(1), c.argText(2));
+        store(c, c.argText(1), c.argText(2));
         c.returnInt(0);
     }
 
@@ -54,6 +55,15 @@ public:
     }
 
 private:
+    // A value that would make the store file too large for its next load is
+    // refused; the script hears of it, the stored value stays.
+    void store(CallContext& c, std::string_view name, std::string_view value)
+    {
+        if (m_config.store().write(name, value) == UserStore::Write::TooLarge)
+            c.error(base::engineText("設定[%s]を保存すると保存ファイルが%dバイトを超えるため、保存しませんでした"),
+                {name, int64_t(UserStore::kMaxFileBytes)});
+    }
+
     Configuration& m_config;
 };
 

@@ -27,12 +27,21 @@ void UserStore::ensureLoaded()
     }
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
-    while (bytes.size() < kMaxFileBytes) {
-        size_t want = std::min(sizeof buffer, kMaxFileBytes - bytes.size());
+    // One byte past the limit tells a file that is too large.
+    while (bytes.size() <= kMaxFileBytes) {
+        size_t want = std::min(sizeof buffer, kMaxFileBytes + 1 - bytes.size());
         size_t n = file->read(std::span<uint8_t>(buffer, want));
         if (n == 0)
             break;
         bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    if (bytes.size() > kMaxFileBytes) {
+        // Not written by this store: keep what lies before the limit, up to
+        // the last whole line, and never replace the file, which holds more.
+        bytes.resize(kMaxFileBytes);
+        auto lineEnd = std::find(bytes.rbegin(), bytes.rend(), uint8_t('\n'));
+        bytes.resize(static_cast<size_t>(bytes.rend() - lineEnd));
+        m_writable = false;
     }
     m_entries = parseStoreText(bytes);
     for (size_t i = 0; i < m_entries.size(); ++i)
@@ -72,25 +81,47 @@ bool UserStore::writeInt(std::string_view name, int value, bool flush)
 
 bool UserStore::writeText(std::string_view name, std::string_view value, bool flush)
 {
+    return write(name, value, flush) == Write::Written;
+}
+
+UserStore::Write UserStore::write(std::string_view name, std::string_view value, bool flush)
+{
     StoreEntry* e = entry(name);
     if (e && e->value == value && m_inSync && m_writable && !flush)
-        return true;
+        return Write::Written;
+    std::optional<std::string> previous;
     if (e) {
+        previous = std::move(e->value);
         e->value = std::string(value);
     } else {
         m_index.emplace(storeNameKey(name), m_entries.size());
         m_entries.push_back({std::string(name), std::string(value)});
     }
+    std::string text = formatStoreText(m_entries);
+    if (text.size() > kMaxFileBytes) {
+        // The next load could not read it whole: the old value stays.
+        if (previous) {
+            e->value = std::move(*previous);
+        } else {
+            m_index.erase(storeNameKey(name));
+            m_entries.pop_back();
+        }
+        return Write::TooLarge;
+    }
     m_inSync = false;
-    return save(flush);
+    return saveText(text, flush) ? Write::Written : Write::KeptInMemory;
 }
 
 bool UserStore::save(bool flush)
 {
     ensureLoaded();
+    return saveText(formatStoreText(m_entries), flush);
+}
+
+bool UserStore::saveText(const std::string& text, bool flush)
+{
     if (!m_writable)
         return false;
-    std::string text = formatStoreText(m_entries);
     bool ok = m_files.createDirectories(m_folderPath) &&
         m_files.writeFileAtomic(m_filePath,
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), flush);

@@ -20,15 +20,26 @@ namespace quoril::config {
 // lost and a crash never leaves half a file. Failures are silent towards
 // the scripts: a failed read gives the caller's default; a failed write
 // keeps the value in memory for this run and reaches the file with the next
-// write that succeeds. Names compare ignoring ASCII case. Names and values
+// write that succeeds. The file never passes kMaxFileBytes: a write that
+// would make it larger is refused and changes nothing, and a larger file
+// (which this store never writes) is read up to the limit and never
+// replaced, so no value beyond the limit is ever lost. Names compare ignoring ASCII case. Names and values
 // are engine text (CP932). Used from the main thread only.
 class UserStore {
 public:
     // Buffer sizes of string reads: the engine's own reads and the script call.
     static constexpr size_t kTextBuffer = 512;
     static constexpr size_t kScriptTextBuffer = 2048;
-    // A store file larger than this is damaged; only its start is read.
+    // The largest store file: the writer refuses to pass it, the reader
+    // reads no more (a larger file is damaged: its start is read, and it is
+    // left as it is).
     static constexpr size_t kMaxFileBytes = 16u << 20;
+
+    enum class Write {
+        Written,      // in memory and in the file
+        KeptInMemory, // the file could not be written; the next write retries
+        TooLarge,     // the file would pass kMaxFileBytes: nothing changed
+    };
 
     // `configRoot` is the user's configuration folder (Environment::
     // userConfigDirectory()); `globalName` and `localName` are REG_GLOBAL and
@@ -52,6 +63,8 @@ public:
     // file was written; the value is kept in memory either way.
     bool writeInt(std::string_view name, int value, bool flush = false);
     bool writeText(std::string_view name, std::string_view value, bool flush = false);
+    // The same, telling why a value did not reach the file.
+    Write write(std::string_view name, std::string_view value, bool flush = false);
     // Rewrites the file now, with `flush` reaching the disk.
     bool save(bool flush);
 
@@ -67,6 +80,7 @@ public:
 private:
     void ensureLoaded();
     StoreEntry* entry(std::string_view name);
+    bool saveText(const std::string& text, bool flush);
 
     platform::FileSystem& m_files;
     std::string m_folderPath;

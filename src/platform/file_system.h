@@ -71,9 +71,16 @@ public:
     virtual std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& path) = 0;
 
     virtual std::unique_ptr<OutputFile> openWrite(const std::string& path, WriteMode mode) = 0;
-    // Writes the whole file through a temporary file and a rename, so a crash
-    // never leaves a half-written file; with `flush` the data and the rename
-    // reach the disk before returning.
+    // The one way the engine writes a whole file (settings store, archives,
+    // saves, caches): the bytes go to a temporary file beside it, created
+    // exclusively under a name nobody can know beforehand, which is synced
+    // to the disk and renamed over the file; then the folder is synced. A
+    // crash or a kill at any point leaves the old file or the new one, never
+    // a mix or an empty file, and a temporary file left by a killed program
+    // is removed by the next write into the same folder. False when the file
+    // could not be written; the old one is then untouched. `flush` tells
+    // that the caller relies on the data being on the disk when this returns
+    // (the crash flags); every write is synced, so it changes nothing.
     virtual bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool flush) = 0;
     virtual bool removeFile(const std::string& path) = 0;
     // Removes a folder that holds nothing; false when it is not empty, does

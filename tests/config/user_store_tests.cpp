@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace quoril::config {
 namespace {
 
@@ -213,6 +216,81 @@ TEST_F(config_UserStore, RemovingASectionLeavesOtherSections)
     second->removeSection();
     EXPECT_FALSE(test::exists(m_files, second->folderPath()));
     EXPECT_TRUE(test::exists(m_files, configRoot() + "/quoril"));
+}
+
+
+// Writer and reader agree on one size: a write that would pass it is
+// refused and changes nothing; a larger file from elsewhere is read up to
+// the limit and never replaced, so what lies beyond is not lost either.
+TEST_F(config_UserStore, NoWritePassesTheSizeTheReaderReads)
+{
+    const size_t limit = UserStore::kMaxFileBytes;
+    size_t fits = 0;
+    {
+        auto store = open();
+        ASSERT_TRUE(store->writeText("A", "1"));
+        ASSERT_TRUE(store->writeText("Z", "2"));
+        std::string before = test::readFile(m_files, filePath());
+        EXPECT_FALSE(store->writeText("Big", std::string(limit, 'x')));
+        EXPECT_EQ(store->write("A", std::string(limit, 'x')), UserStore::Write::TooLarge);
+        EXPECT_EQ(store->readText("A", ""), "1") << "the old value stays";
+        EXPECT_FALSE(store->find("Big"));
+        EXPECT_EQ(test::readFile(m_files, filePath()), before) << "the old file stays";
+        // What still fits is written whole and read whole.
+        fits = limit - before.size() - std::string_view("Big=\n").size();
+        ASSERT_TRUE(store->writeText("Big", std::string(fits, 'y')));
+        EXPECT_EQ(test::readFile(m_files, filePath()).size(), limit);
+    }
+    auto reread = open();
+    EXPECT_EQ(reread->find("Big")->size(), fits);
+    EXPECT_EQ(reread->readText("Z", ""), "2");
+
+    std::string larger = "First=1\nHuge=" + std::string(limit, 'h') + "\nLast=2\n";
+    test::writeFile(m_files, filePath(), larger);
+    auto damaged = open();
+    EXPECT_EQ(damaged->readText("First", ""), "1");
+    EXPECT_FALSE(damaged->find("Huge")) << "a value cut at the limit is not taken";
+    EXPECT_FALSE(damaged->writeText("New", "3"));
+    EXPECT_EQ(test::readFile(m_files, filePath()), larger);
+}
+
+// The temporary file of a write is created exclusively: a link planted at
+// the name the old code used is not written through. Temporary files of
+// ours left by a killed program are removed by the next write into the
+// folder; those of a process still running, and other names, stay.
+TEST_F(config_UserStore, TemporaryFilesAreExclusiveAndStaleOnesAreRemoved)
+{
+    auto store = open();
+    ASSERT_TRUE(store->writeInt("A", 1));
+    std::string folder = filePath().substr(0, filePath().rfind('/'));
+    std::string victim = m_dir.path() + "/victim";
+    test::writeFile(m_files, victim, "keep");
+    std::string planted = filePath() + ".tmp" + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0); // now a process id nobody has
+    const std::string dead = std::to_string(child);
+    const std::vector<std::string> stale = {"QUORIL_RUNTIME.ini.tmp" + dead, "other.sav.tmp" + dead + "-0123abcd"};
+    const std::vector<std::string> kept = {"QUORIL_RUNTIME.ini.tmp1", "notes.tmp", "a.tmp" + dead + "x",
+        "b.tmp" + dead + "-xyz", "c.tmp" + std::to_string(::getppid())};
+    for (const auto& name : stale)
+        test::writeFile(m_files, folder + "/" + name, "stale");
+    for (const auto& name : kept)
+        test::writeFile(m_files, folder + "/" + name, "mine");
+
+    ASSERT_TRUE(store->writeInt("B", 2));
+    EXPECT_EQ(test::readFile(m_files, victim), "keep");
+    EXPECT_EQ(open()->readInt("B", 0), 2);
+    for (const auto& name : stale)
+        EXPECT_FALSE(test::exists(m_files, folder + "/" + name)) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ(test::readFile(m_files, folder + "/" + name), "mine") << name;
+    auto left = m_files.listDirectory(folder);
+    EXPECT_EQ(left->size(), kept.size() + 2) << "the store file and the planted link; no temporary file of this write";
 }
 
 } // namespace

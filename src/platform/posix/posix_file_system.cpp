@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <csignal>
+#include <string>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -216,11 +218,22 @@ std::unique_ptr<OutputFile> PosixFileSystem::openWrite(const std::string& path, 
     return std::make_unique<StdioOutput>(f);
 }
 
-bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool flush)
+bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool)
 {
     std::string full = absolute(path);
-    std::string temp = full + ".tmp" + std::to_string(getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string folder = parentOf(full);
+    removeStaleTemporaries(folder);
+    // Created exclusively and never through a link: a file or link planted
+    // at the name makes the open fail instead of being written through. The
+    // random part keeps the name from being known beforehand.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = temporaryName(full, static_cast<long>(::getpid()), m_random());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     size_t done = 0;
@@ -235,7 +248,10 @@ bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const u
         }
         done += static_cast<size_t>(n);
     }
-    if (ok && flush && ::fsync(fd) != 0)
+    // The data reaches the disk before the rename, or a crash could leave
+    // the new name on an empty file; the folder after it, so the rename
+    // itself is kept.
+    if (ok && ::fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)
         ok = false;
@@ -243,14 +259,65 @@ bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const u
         ::unlink(temp.c_str());
         return false;
     }
-    if (flush) {
-        int dirFd = ::open(parentOf(full).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     return true;
+}
+
+std::string PosixFileSystem::temporaryName(const std::string& target, long pid, uint32_t random)
+{
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld-%08x", pid, static_cast<unsigned>(random));
+    return target + suffix;
+}
+
+std::optional<long> PosixFileSystem::temporaryOwner(std::string_view name)
+{
+    // NAME.tmpPID, the older form, or NAME.tmpPID-XXXXXXXX.
+    size_t at = name.rfind(".tmp");
+    if (at == std::string_view::npos || at == 0)
+        return std::nullopt;
+    std::string_view rest = name.substr(at + 4);
+    size_t digits = 0;
+    while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9')
+        ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    std::string_view tail = rest.substr(digits);
+    if (!tail.empty()) {
+        if (tail.size() != 9 || tail[0] != '-')
+            return std::nullopt;
+        for (char c : tail.substr(1))
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return std::nullopt;
+    }
+    return std::stol(std::string(rest.substr(0, digits)));
+}
+
+void PosixFileSystem::removeStaleTemporaries(const std::string& folder)
+{
+    // Left by a program that was killed between creating its temporary file
+    // and the rename; a temporary file of a process that still runs may be
+    // in use and stays.
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const long self = static_cast<long>(::getpid());
+    while (dirent* e = readdir(dir)) {
+        std::optional<long> owner = temporaryOwner(e->d_name);
+        if (!owner || *owner == self || *owner <= 0)
+            continue;
+        if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH)
+            continue;
+        std::string stale = folder + "/" + e->d_name;
+        struct stat st;
+        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(stale.c_str());
+    }
+    closedir(dir);
 }
 
 bool PosixFileSystem::removeFile(const std::string& path)

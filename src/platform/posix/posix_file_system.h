@@ -3,6 +3,11 @@
 
 #include "platform/file_system.h"
 
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string_view>
+
 namespace quoril::platform {
 
 class PosixFileSystem final : public FileSystem {
@@ -22,9 +27,19 @@ public:
     bool createDirectories(const std::string& path) override;
     bool copyFile(const std::string& from, const std::string& to) override;
 
+    // The temporary file of a whole-file write: TARGET.tmpPID-XXXXXXXX.
+    static std::string temporaryName(const std::string& target, long pid, uint32_t random);
+    // The process id in the name of a temporary file of ours (that form, or
+    // the older TARGET.tmpPID), nullopt for any other name.
+    static std::optional<long> temporaryOwner(std::string_view name);
+
 private:
     std::string absolute(const std::string& path) const;
+    // Removes the temporary files of ours in `folder` whose process is gone.
+    static void removeStaleTemporaries(const std::string& folder);
+
     std::string m_current;
+    std::mt19937 m_random {std::random_device {}()};
 };
 
 } // namespace quoril::platform
