@@ -2,7 +2,8 @@
 #include "config/game_settings.h"
 
 #include "base/cp932.h"
-#include "config/decimal_text.h"
+#include "base/decimal_text.h"
+#include "config/text_cut.h"
 
 #include <algorithm>
 #include <vector>
@@ -44,7 +45,7 @@ GameSettings::Cached& GameSettings::cached(std::string_view key)
         Cached entry;
         entry.entry = m_file.indexOf(key);
         if (entry.entry)
-            entry.number = decimalValue(m_file.entries()[*entry.entry].value);
+            entry.number = base::decimalValue(m_file.entries()[*entry.entry].value);
         it = m_cache.emplace(std::string(key), entry).first;
     }
     return it->second;

@@ -1,7 +1,8 @@
 // Loading, reading and atomic rewriting of the per-user store file.
 #include "config/user_store.h"
 
-#include "config/decimal_text.h"
+#include "base/decimal_text.h"
+#include "config/text_cut.h"
 #include "config/store_location.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ std::optional<std::string> UserStore::find(std::string_view name)
 int UserStore::readInt(std::string_view name, int fallback)
 {
     StoreEntry* e = entry(name);
-    return e ? decimalValue(e->value) : fallback;
+    return e ? base::decimalValue(e->value) : fallback;
 }
 
 std::string UserStore::readText(std::string_view name, std::string_view fallback, size_t bufferSize)

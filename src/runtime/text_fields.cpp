@@ -1,4 +1,4 @@
-// Trimming, line cleaning, comma fields and decimal conversion.
+// Trimming, line cleaning and comma fields.
 #include "runtime/text_fields.h"
 
 #include <algorithm>
@@ -9,8 +9,6 @@ namespace quoril::runtime {
 namespace {
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The settings file's line rules, its loading through the game's data files, and the value conversions.
 #include "base/cp932.h"
-#include "config/decimal_text.h"
+#include "base/decimal_text.h"
+#include "config/text_cut.h"
 #include "config/game_settings.h"
 #include "config/settings_file.h"
 #include "data/folder_files.h"
@@ -102,7 +103,7 @@ class config_DecimalValue : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(config_DecimalValue, ConvertsLikeTheCLibraryWithoutOverflow)
 {
-    EXPECT_EQ(decimalValue(GetParam().text), GetParam().expected) << GetParam().text;
+    EXPECT_EQ(base::decimalValue(GetParam().text), GetParam().expected) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, config_DecimalValue,

@@ -1,5 +1,5 @@
 // Character-safe buffer cuts.
-#include "config/decimal_text.h"
+#include "config/text_cut.h"
 
 #include "base/sjis_text.h"
 

@@ -1,15 +1,11 @@
-// Text-to-number conversion and buffer-sized cuts shared by both settings stores.
+// Buffer-sized cuts of engine text, shared by both settings stores.
 #pragma once
-
-#include "base/decimal_text.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quoril::config {
-
-using base::decimalValue;
 
 // The text as a C buffer of `bufferSize` bytes would hold it: at most
 // bufferSize - 1 bytes. A double-byte character is never split; a lead byte
