@@ -175,10 +175,10 @@ void blendBenchmarks()
 
 class SilentReports final : public base::Reports, public ScriptErrors {
 public:
-    bool retryBox(std::string_view) override { return false; }
-    void errorBox(std::string_view) override {}
-    void noticeBox(std::string_view) override {}
-    void fatalBox(std::string_view, int) override {}
+    bool askRetry(std::string_view) override { return false; }
+    void reportError(std::string_view) override {}
+    void reportNotice(std::string_view) override {}
+    void reportFatal(std::string_view, int) override {}
     void scriptError(std::string_view) override {}
 };
 

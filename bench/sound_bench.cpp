@@ -64,7 +64,7 @@ void writeFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes
 }
 
 struct SilentLog final : sound::SoundLog {
-    void errorBox(std::string_view) override {}
+    void reportError(std::string_view) override {}
     void debugLog(std::string_view) override {}
 };
 

@@ -21,17 +21,17 @@ public:
 
     // Opens the file for binary reading, nullptr when it is not found. For a
     // member of an archive the stream is the archive itself positioned at
-    // the member's first byte: read at most size(name) bytes from it.
+    // the member's first byte: read at most the member's length from it.
     virtual std::unique_ptr<platform::InputFile> probe(std::string_view name) = 0;
-    // Length in bytes, 0 when not found.
-    virtual uint64_t size(std::string_view name) = 0;
+    // Length in bytes by the lookup's rules, 0 when not found. The lookup
+    // skips the stream and voice folders here for names that are not sound
+    // files, so this may be another file than probe() opens; probeWithSize()
+    // answers for the file opened.
+    virtual uint64_t lookupSize(std::string_view name) = 0;
 
     // The file as probe() opens it, with the number of bytes that are its
     // own: an archive member's length, or the whole length of the loose file
-    // that was opened. size() may answer for another file of the same name
-    // (it skips the stream and voice folders for names that are not sound
-    // files), so a reader that wants the bytes of the file it opened asks
-    // this. The default combines probe() and size().
+    // that was opened. The default combines probe() and lookupSize().
     struct Opened {
         std::unique_ptr<platform::InputFile> stream;
         uint64_t size = 0;
@@ -41,7 +41,7 @@ public:
         auto stream = probe(name);
         if (!stream)
             return std::nullopt;
-        return Opened {std::move(stream), size(name)};
+        return Opened {std::move(stream), lookupSize(name)};
     }
     // The real file that holds the name (UTF-8 file-system path; for an
     // archive member, the archive), nullopt when not found.

@@ -14,17 +14,17 @@ public:
     // Retry/Cancel error box (CP932 text). Returns true for Retry. Cancel ends
     // the program; where a program cannot be ended from here (tools, tests)
     // it returns false and the caller gives up with its failure result.
-    virtual bool retryBox(std::string_view text) = 0;
+    virtual bool askRetry(std::string_view text) = 0;
 
     // Error box with OK; shown in release mode too.
-    virtual void errorBox(std::string_view text) = 0;
+    virtual void reportError(std::string_view text) = 0;
 
     // Information box with OK (notices such as the archive cache's).
-    virtual void noticeBox(std::string_view text) = 0;
+    virtual void reportNotice(std::string_view text) = 0;
 
     // Error box, then the program ends with `exitCode`. Returns only where
     // the program cannot be ended; the caller then fails safely.
-    virtual void fatalBox(std::string_view text, int exitCode) = 0;
+    virtual void reportFatal(std::string_view text, int exitCode) = 0;
 };
 
 } // namespace quoril::base

@@ -25,7 +25,7 @@ std::optional<GameSettings> GameSettings::load(base::GameFiles& files, std::stri
         return std::nullopt;
     // An archive member's stream runs on into the rest of the archive, so
     // never read past the member's size.
-    size_t limit = static_cast<size_t>(std::min<uint64_t>(files.size(name), kReachableBytes));
+    size_t limit = static_cast<size_t>(std::min<uint64_t>(files.lookupSize(name), kReachableBytes));
     std::vector<uint8_t> bytes(limit);
     size_t got = 0;
     while (got < limit) {

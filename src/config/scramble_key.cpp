@@ -23,7 +23,7 @@ ScrambleKey loadScrambleKey(GameSettings& game, base::GameFiles& files)
             "a scramble key is 1024 bytes, this file " + std::to_string(size)};
         return key;
     };
-    uint64_t size = files.size(key.fileName);
+    uint64_t size = files.lookupSize(key.fileName);
     if (size != ScrambleKey::kSize)
         return wrongSize(size);
     std::vector<uint8_t> bytes(ScrambleKey::kSize);

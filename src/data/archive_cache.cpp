@@ -92,7 +92,7 @@ void ArchiveCache::refresh(std::string_view name)
     std::string master = absolute(fileName);
     std::string copy = m_folder + "/" + fileName;
     auto notice = [&](std::string_view utf8) {
-        m_reports.noticeBox(base::formatMessage(base::engineText(utf8), {name}));
+        m_reports.reportNotice(base::formatMessage(base::engineText(utf8), {name}));
     };
 
     if (m_discard)

@@ -135,7 +135,7 @@ int DataLookup::loadArchive(DataSource& source, platform::InputFile& file, const
 {
     base::ParseResult<ArchiveIndex> read = readArchiveIndex(file);
     if (!read) {
-        m_reports.fatalBox(base::formatMessage(base::engineText("ファイル[%s]が破損しています。再インストールしてください"),
+        m_reports.reportFatal(base::formatMessage(base::engineText("ファイル[%s]が破損しています。再インストールしてください"),
                                {std::string_view(source.name)}),
             -1);
         return kKindNone;
@@ -169,7 +169,7 @@ int DataLookup::loadFolder(DataSource& source, const std::string& root)
                     {std::string_view(engineNameOf(file.name)),
                         std::string_view(engineNameOf(source.folders[earlier.folder])),
                         std::string_view(engineNameOf(source.folders[file.folder]))});
-                if (!m_reports.retryBox(text))
+                if (!m_reports.askRetry(text))
                     return false;
             }
             source.entries[last].nextSameHash = index;
@@ -332,7 +332,7 @@ std::unique_ptr<platform::InputFile> DataLookup::Ffopen(std::string_view name, s
             return file;
         // The box waits for the user outside the lock, so the sound thread
         // keeps finding its files meanwhile.
-        if (!m_reports.retryBox(base::formatMessage(format, {name})))
+        if (!m_reports.askRetry(base::formatMessage(format, {name})))
             return nullptr;
     }
 }

@@ -100,7 +100,7 @@ public:
 
     // GameFiles
     std::unique_ptr<platform::InputFile> probe(std::string_view name) override { return Ffprobe(name, "rb"); }
-    uint64_t size(std::string_view name) override { return Ffsize(name); }
+    uint64_t lookupSize(std::string_view name) override { return Ffsize(name); }
     std::optional<Opened> probeWithSize(std::string_view name) override;
     std::optional<std::string> path(std::string_view name) override { return Ffpath(name); }
     uint64_t time(std::string_view name) override { return Fftime(name); }

@@ -30,7 +30,7 @@ std::string FolderFiles::fullPath(std::string_view name) const
 
 std::unique_ptr<platform::InputFile> FolderFiles::probe(std::string_view name) { return m_files.openRead(fullPath(name)); }
 
-uint64_t FolderFiles::size(std::string_view name)
+uint64_t FolderFiles::lookupSize(std::string_view name)
 {
     auto info = m_files.stat(fullPath(name));
     return info && !info->isDirectory ? info->size : 0;

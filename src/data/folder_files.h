@@ -18,7 +18,7 @@ public:
     FolderFiles(platform::FileSystem& files, std::string folder) : m_files(files), m_folder(std::move(folder)) {}
 
     std::unique_ptr<platform::InputFile> probe(std::string_view name) override;
-    uint64_t size(std::string_view name) override;
+    uint64_t lookupSize(std::string_view name) override;
     std::optional<std::string> path(std::string_view name) override;
     uint64_t time(std::string_view name) override;
     int addSource(std::string_view, bool) override { return 0; }

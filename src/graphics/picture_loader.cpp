@@ -148,7 +148,7 @@ LoadedPicture PictureLoader::decodeLibrary(const ResolvedPicture& picture, bool 
     const Memo& m = libraryMemo(fileName, png);
     if (!m.colour) {
         if (png) {
-            m_reports.errorBox(base::engineText("PNG エラー"));
+            m_reports.reportError(base::engineText("PNG エラー"));
             return {nullptr, m.error, true};
         }
         return {nullptr, m.error, false};
@@ -302,7 +302,7 @@ std::optional<std::vector<uint8_t>> PictureLoader::readFile(std::string_view nam
     auto stream = m_files.probe(name);
     if (!stream)
         return std::nullopt;
-    uint64_t size = m_files.size(name);
+    uint64_t size = m_files.lookupSize(name);
     if (limit == SIZE_MAX && size > kMaxPictureFileBytes)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size, limit)));

@@ -21,7 +21,7 @@ public:
     void wait(CallContext& c)
     {
         ScriptFrame& f = c.thread().current();
-        int32_t now = m_s.gameTime();
+        int32_t now = m_s.cycleGameTime();
         if (f.waitUntil == 0) {
             int32_t ms = c.argInt(1);
             int32_t deadline = 0;
@@ -74,7 +74,7 @@ public:
     void waitFrom(CallContext& c)
     {
         ScriptFrame& f = c.thread().current();
-        int32_t now = m_s.gameTime();
+        int32_t now = m_s.cycleGameTime();
         if (f.waitUntil == 0) {
             int32_t base = c.argInt(1);
             int32_t duration = c.argInt(2);
@@ -98,7 +98,7 @@ public:
     void waitFrame(CallContext& c)
     {
         ScriptFrame& f = c.thread().current();
-        int32_t now = m_s.gameTime();
+        int32_t now = m_s.cycleGameTime();
         if (f.waitUntil == 0) {
             f.waitFrame = m_s.frameCounter();
             bool noForce = c.argc() >= 2 && c.argInt(2) != 0;
@@ -119,7 +119,7 @@ public:
     void waitInput(CallContext& c)
     {
         ScriptFrame& f = c.thread().current();
-        int32_t now = m_s.gameTime();
+        int32_t now = m_s.cycleGameTime();
         if (f.waitUntil == 0) {
             for (int code : {InputCode::kPageUp, InputCode::kPageDown, InputCode::kSpaceErase})
                 m_s.input().takePress(code, INT32_MIN);
@@ -142,7 +142,7 @@ public:
     void waitRelease(CallContext& c)
     {
         ScriptFrame& f = c.thread().current();
-        int32_t now = m_s.gameTime();
+        int32_t now = m_s.cycleGameTime();
         if (f.waitUntil != 0 && now < f.waitUntil) {
             c.waitUntil(f.waitUntil);
             return;

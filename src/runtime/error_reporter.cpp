@@ -129,7 +129,7 @@ bool ErrorReporter::AskBox(std::string_view text, std::string_view askCaption)
         BoxAnswer::Yes;
 }
 
-void ErrorReporter::fatalBox(std::string_view text, int exitCode)
+void ErrorReporter::reportFatal(std::string_view text, int exitCode)
 {
     (void)exitCode; // the window's exit ends the program with -1, the code the fatal reports use
     ErrorBox(text);

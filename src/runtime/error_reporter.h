@@ -69,10 +69,10 @@ public:
     void copyReport(std::string_view text);
 
     // base::Reports for the lower subsystems.
-    bool retryBox(std::string_view text) override { return RetryBox(text); }
-    void errorBox(std::string_view text) override { ErrorBox(text); }
-    void noticeBox(std::string_view text) override { InfoBox(text); }
-    void fatalBox(std::string_view text, int exitCode) override;
+    bool askRetry(std::string_view text) override { return RetryBox(text); }
+    void reportError(std::string_view text) override { ErrorBox(text); }
+    void reportNotice(std::string_view text) override { InfoBox(text); }
+    void reportFatal(std::string_view text, int exitCode) override;
 
     // Ends the program after Cancel or a fatal report through the window's
     // exit; returns only where nothing ends it.

@@ -61,7 +61,7 @@ public:
 
     void randomUnit(CallContext& c) { c.returnFloat(m_random.nextUnit()); }
 
-    void gameTime(CallContext& c) { c.returnInt(m_runtime.scheduler().gameTime()); }
+    void gameTime(CallContext& c) { c.returnInt(m_runtime.scheduler().cycleGameTime()); }
 
     // value x min(elapsed, duration) / duration. The product is taken in 64
     // bits: in 32 bits a value of 100000 over 30 seconds would overflow.
@@ -74,7 +74,7 @@ public:
             c.returnInt(value);
             return;
         }
-        int64_t elapsed = std::abs(int64_t(m_runtime.scheduler().gameTime()) - start);
+        int64_t elapsed = std::abs(int64_t(m_runtime.scheduler().cycleGameTime()) - start);
         int64_t done = std::min<int64_t>(elapsed, duration);
         c.returnInt(static_cast<int32_t>(int64_t(value) * done / duration));
     }

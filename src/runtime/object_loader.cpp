@@ -40,7 +40,7 @@ bool readGameFile(base::GameFiles& files, const std::string& name, std::vector<u
     auto file = files.probe(name);
     if (!file)
         return false;
-    uint64_t size = files.size(name);
+    uint64_t size = files.lookupSize(name);
     if (size > (uint64_t(1) << 31))
         return false;
     out.resize(static_cast<size_t>(size));

@@ -63,7 +63,7 @@ public:
     int32_t runCycle();
 
     // The game time fixed at the start of the current cycle.
-    int32_t gameTime() const { return m_gameTime; }
+    int32_t cycleGameTime() const { return m_gameTime; }
     // The current game time, computed now.
     int32_t GameTime();
     int32_t realTime();

@@ -63,7 +63,7 @@ public:
         int32_t ms = s.IsSkipping() ? 0 : c.argInt(1);
         m_ch.fadeOutMusic(ms);
         if (ms != 0) {
-            c.waitUntil(deadline(s.gameTime() + ms));
+            c.waitUntil(deadline(s.cycleGameTime() + ms));
             return;
         }
         c.returnInt(0);
@@ -232,7 +232,7 @@ private:
     void wait(CallContext& c, bool goesOn)
     {
         if (goesOn) {
-            c.waitUntil(deadline(m_runtime.scheduler().gameTime() + kWaitStepMs));
+            c.waitUntil(deadline(m_runtime.scheduler().cycleGameTime() + kWaitStepMs));
             return;
         }
         c.thread().current().clearWait();

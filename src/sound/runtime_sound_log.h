@@ -9,7 +9,7 @@ namespace quoril::sound {
 class RuntimeSoundLog final : public SoundLog {
 public:
     explicit RuntimeSoundLog(runtime::ErrorReporter& errors) : m_errors(errors) {}
-    void errorBox(std::string_view text) override { m_errors.ErrorBox(text); }
+    void reportError(std::string_view text) override { m_errors.ErrorBox(text); }
     void debugLog(std::string_view text) override
     {
         if (!m_errors.releaseMode())

@@ -267,7 +267,7 @@ void SoundDevice::deliverReports()
     }
     for (auto& [text, box] : reports) {
         if (box)
-            m_log.errorBox(text);
+            m_log.reportError(text);
         else
             m_log.debugLog(text);
     }
@@ -443,7 +443,7 @@ bool SoundDevice::openFile(SoundStream& s, const std::string& name, bool first)
             return missing("");
         base = static_cast<uint64_t>(std::max<int64_t>(in->tell(), 0));
     }
-    uint64_t size = m_files.size(name);
+    uint64_t size = m_files.lookupSize(name);
     auto path = m_files.path(name);
     if (!path)
         return missing("");

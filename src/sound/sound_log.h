@@ -11,14 +11,14 @@ class SoundLog {
 public:
     virtual ~SoundLog() = default;
     // An error box (CP932 text).
-    virtual void errorBox(std::string_view text) = 0;
+    virtual void reportError(std::string_view text) = 0;
     // One line of the debug log (CP932 text).
     virtual void debugLog(std::string_view text) = 0;
 };
 
 class SilentSoundLog final : public SoundLog {
 public:
-    void errorBox(std::string_view) override {}
+    void reportError(std::string_view) override {}
     void debugLog(std::string_view) override {}
 };
 

@@ -193,7 +193,7 @@ void FontSystem::selectCache(std::string_view face, int height, int width)
     std::string where;
     if (m_services.gameFiles.exists(name)) {
         file = m_services.gameFiles.probe(name);
-        size = m_services.gameFiles.size(name);
+        size = m_services.gameFiles.lookupSize(name);
         where = fileSystemPath(name);
     } else {
         where = savePath(name);

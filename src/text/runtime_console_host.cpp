@@ -53,7 +53,7 @@ void RuntimeConsoleHost::debugLog(std::string_view text) { m_runtime.errors().De
 
 void RuntimeConsoleHost::setFrameWait(int32_t ms)
 {
-    int32_t deadline = m_runtime.scheduler().gameTime() + ms;
+    int32_t deadline = m_runtime.scheduler().cycleGameTime() + ms;
     // 0 means "not waiting" to the wait calls.
     m_thread.current().waitUntil = deadline == 0 ? 1 : deadline;
 }

@@ -208,7 +208,7 @@ public:
     {
         return std::make_unique<Stream>(m_member + m_rest);
     }
-    uint64_t size(std::string_view) override { return m_member.size(); }
+    uint64_t lookupSize(std::string_view) override { return m_member.size(); }
     std::optional<std::string> path(std::string_view) override { return "game.arc"; }
     uint64_t time(std::string_view) override { return 0; }
     int addSource(std::string_view, bool) override { return 1; }

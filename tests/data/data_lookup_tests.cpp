@@ -458,7 +458,7 @@ TEST_F(data_lookup, WorksThroughTheGameFilesInterface)
     EXPECT_EQ(files.addSource("scenario", false), kKindFolder);
     EXPECT_EQ(hooked, 1);
     EXPECT_TRUE(files.exists("START.QRO"));
-    EXPECT_EQ(files.size("start.qro"), 6u);
+    EXPECT_EQ(files.lookupSize("start.qro"), 6u);
     EXPECT_EQ(files.path("start.qro"), game.path("scenario/start.qro"));
     EXPECT_NE(files.time("start.qro"), 0u);
     auto file = files.probe("start.qro");

@@ -27,14 +27,14 @@ public:
     std::function<bool(const std::string& text)> onRetry = [](const std::string&) { return false; };
     std::vector<Box> boxes;
 
-    bool retryBox(std::string_view text) override
+    bool askRetry(std::string_view text) override
     {
         boxes.push_back({Box::Kind::Retry, base::cp932ToUtf8(text)});
         return onRetry(boxes.back().text);
     }
-    void errorBox(std::string_view text) override { boxes.push_back({Box::Kind::Error, base::cp932ToUtf8(text)}); }
-    void noticeBox(std::string_view text) override { boxes.push_back({Box::Kind::Notice, base::cp932ToUtf8(text)}); }
-    void fatalBox(std::string_view text, int exitCode) override
+    void reportError(std::string_view text) override { boxes.push_back({Box::Kind::Error, base::cp932ToUtf8(text)}); }
+    void reportNotice(std::string_view text) override { boxes.push_back({Box::Kind::Notice, base::cp932ToUtf8(text)}); }
+    void reportFatal(std::string_view text, int exitCode) override
     {
         boxes.push_back({Box::Kind::Fatal, base::cp932ToUtf8(text), exitCode});
     }

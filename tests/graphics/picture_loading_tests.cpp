@@ -335,7 +335,7 @@ public:
         ++opens[std::string(name)];
         return m_inner.probe(name);
     }
-    uint64_t size(std::string_view name) override { return m_inner.size(name); }
+    uint64_t lookupSize(std::string_view name) override { return m_inner.lookupSize(name); }
     std::optional<std::string> path(std::string_view name) override { return m_inner.path(name); }
     uint64_t time(std::string_view name) override { return m_inner.time(name); }
     int addSource(std::string_view name, bool stream) override { return m_inner.addSource(name, stream); }

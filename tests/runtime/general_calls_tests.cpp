@@ -66,7 +66,7 @@ struct WaitOnce {
     {
         auto* w = static_cast<WaitOnce*>(self);
         w->seen.emplace_back(c.argInt(1), std::string(c.argText(2)));
-        w->gameTimes.push_back(c.runtime().scheduler().gameTime());
+        w->gameTimes.push_back(c.runtime().scheduler().cycleGameTime());
         runtime::ScriptFrame& f = c.thread().current();
         if (f.waitUntil == 0) {
             c.waitUntil(-1);
@@ -200,7 +200,7 @@ TEST_F(GeneralCallsTest, NumberCalls)
     EXPECT_NEAR(globalFloat("@tan@GLOBAL"), 1.0f, 1e-6);
     EXPECT_EQ(globalText("@date@GLOBAL"), "12/11/03");
     EXPECT_EQ(globalText("@time@GLOBAL"), "18:56:07");
-    EXPECT_EQ(globalInt("@now@GLOBAL"), rt().scheduler().gameTime());
+    EXPECT_EQ(globalInt("@now@GLOBAL"), rt().scheduler().cycleGameTime());
 }
 
 TEST(LocaleIdentifier, TerritoryThenLanguageThenEnglish)

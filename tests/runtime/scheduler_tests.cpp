@@ -202,7 +202,7 @@ main:
     cycle(60);
     cycle(47); // late: the first step ends 7 ms after its deadline
     EXPECT_EQ(globalInt("@t1@GLOBAL"), t0 + 100);
-    EXPECT_EQ(sched().gameTime(), t0 + 107);
+    EXPECT_EQ(sched().cycleGameTime(), t0 + 107);
     cycle(90);
     EXPECT_EQ(global("@t2@GLOBAL"), nullptr);
     cycle(3);

@@ -14,7 +14,7 @@ namespace {
 
 class SilentLog final : public sound::SoundLog {
 public:
-    void errorBox(std::string_view) override {}
+    void reportError(std::string_view) override {}
     void debugLog(std::string_view) override {}
 };
 

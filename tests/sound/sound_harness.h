@@ -22,7 +22,7 @@ namespace quoril::testing {
 
 class RecordingSoundLog final : public sound::SoundLog {
 public:
-    void errorBox(std::string_view text) override { boxes.emplace_back(text); }
+    void reportError(std::string_view text) override { boxes.emplace_back(text); }
     void debugLog(std::string_view text) override { lines.emplace_back(text); }
     std::vector<std::string> boxes; // CP932
     std::vector<std::string> lines;

@@ -120,10 +120,10 @@ public:
 // Reports nobody answers: boxes are counted and refused.
 class CountingReports final : public base::Reports {
 public:
-    bool retryBox(std::string_view) override { return ++boxes, false; }
-    void errorBox(std::string_view) override { ++boxes; }
-    void noticeBox(std::string_view) override { ++boxes; }
-    void fatalBox(std::string_view, int) override { ++boxes; }
+    bool askRetry(std::string_view) override { return ++boxes, false; }
+    void reportError(std::string_view) override { ++boxes; }
+    void reportNotice(std::string_view) override { ++boxes; }
+    void reportFatal(std::string_view, int) override { ++boxes; }
     int boxes = 0;
 };
 

@@ -44,14 +44,14 @@ struct Context {
 class PrintedReports final : public base::Reports, public graphics::ScriptErrors {
 public:
     explicit PrintedReports(std::ostream& err) : m_err(err) {}
-    bool retryBox(std::string_view text) override
+    bool askRetry(std::string_view text) override
     {
         print(text);
         return false;
     }
-    void errorBox(std::string_view text) override { print(text); }
-    void noticeBox(std::string_view text) override { print(text); }
-    void fatalBox(std::string_view text, int) override { print(text); }
+    void reportError(std::string_view text) override { print(text); }
+    void reportNotice(std::string_view text) override { print(text); }
+    void reportFatal(std::string_view text, int) override { print(text); }
     void scriptError(std::string_view text) override { print(text); }
     int count = 0;
 
