@@ -39,6 +39,20 @@ bool endsControl(const Stmt* s)
     }
 }
 
+bool isPure(const Expr* e)
+{
+    if (!e)
+        return true;
+    if (e->kind == ExprKind::Call || e->kind == ExprKind::Syscall || e->kind == ExprKind::NewArray)
+        return false;
+    if (e->kind == ExprKind::Var && e->increment != Increment::None)
+        return false;
+    for (const Expr* a : e->args)
+        if (!isPure(a))
+            return false;
+    return isPure(e->left) && isPure(e->right);
+}
+
 namespace {
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
@@ -438,7 +452,7 @@ private:
             m_diags.error(s->value->offset, "'" + std::string(op) + "' needs an int value; convert it with int()");
         if (numeric && !target->args.empty() && t == Type::Float && (op == "+=" || op == "*=")) {
             for (const Expr* index : target->args)
-                if (!pure(index))
+                if (!isPure(index))
                     m_diags.error(index->offset, "with '" + std::string(op) +
                             "' on a float element the index is computed twice; put it in a variable first");
         }
@@ -531,21 +545,6 @@ private:
     }
 
     // --- expressions ---
-    // True when evaluating the expression has no effect besides its value.
-    static bool pure(const Expr* e)
-    {
-        if (!e)
-            return true;
-        if (e->kind == ExprKind::Call || e->kind == ExprKind::Syscall || e->kind == ExprKind::NewArray)
-            return false;
-        if (e->kind == ExprKind::Var && e->increment != Increment::None)
-            return false;
-        for (const Expr* a : e->args)
-            if (!pure(a))
-                return false;
-        return pure(e->left) && pure(e->right);
-    }
-
     VarSymbol* lookup(std::string_view name, uint32_t offset)
     {
         if (name[0] == '_') {

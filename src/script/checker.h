@@ -31,4 +31,8 @@ private:
 // break, continue, goto, or an if whose branches all end so).
 bool endsControl(const Stmt* s);
 
+// True when evaluating the expression has no effect besides its value (no
+// calls, no increments, no new arrays), so it may be skipped or repeated.
+bool isPure(const Expr* e);
+
 } // namespace quoril::script

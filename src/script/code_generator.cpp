@@ -189,24 +189,10 @@ private:
         }
     }
 
-    static bool pure(const Expr* e)
-    {
-        if (!e)
-            return true;
-        if (e->kind == ExprKind::Call || e->kind == ExprKind::Syscall || e->kind == ExprKind::NewArray)
-            return false;
-        if (e->kind == ExprKind::Var && e->increment != Increment::None)
-            return false;
-        for (const Expr* a : e->args)
-            if (!pure(a))
-                return false;
-        return pure(e->left) && pure(e->right);
-    }
-
     void logical(const Expr* e)
     {
         bool isAnd = e->op == "&&";
-        if (e->left->type == Type::Int && e->right->type == Type::Int && pure(e->right)) {
+        if (e->left->type == Type::Int && e->right->type == Type::Int && isPure(e->right)) {
             expr(e->left);
             expr(e->right);
             m_code.op(isAnd ? Op::LogicalAnd : Op::LogicalOr);

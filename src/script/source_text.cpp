@@ -2,6 +2,7 @@
 #include "script/source_text.h"
 
 #include "base/cp932.h"
+#include "base/utf8_sequence.h"
 
 #include <algorithm>
 
@@ -9,32 +10,8 @@ namespace quoril::script {
 
 size_t utf8SequenceLength(std::string_view s, size_t i, uint32_t* codePoint)
 {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    unsigned char c = b(0);
-    size_t n;
-    uint32_t cp, min;
-    if (c < 0x80) {
-        if (codePoint)
-            *codePoint = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, cp = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < n)
-        return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
+    uint32_t cp = 0;
+    size_t n = base::utf8Sequence(s, i, cp);
     if (codePoint)
         *codePoint = cp;
     return n;

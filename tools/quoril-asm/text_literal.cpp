@@ -3,6 +3,7 @@
 
 #include "base/cp932.h"
 #include "base/hex_digit.h"
+#include "base/utf8_sequence.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,37 +11,6 @@
 namespace quoril::tools {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at s[i] with its code point, or 0.
-size_t utf8Sequence(std::string_view s, size_t i, uint32_t& cp)
-{
-    auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    unsigned char c = b(0);
-    size_t n;
-    uint32_t min;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, cp = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < n)
-        return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
 
 std::string codePointName(uint32_t cp)
 {
@@ -62,7 +32,7 @@ bool convertRun(std::string_view run, std::string& out, std::string& error)
     }
     for (size_t i = 0; i < run.size();) {
         uint32_t cp = 0;
-        size_t n = utf8Sequence(run, i, cp);
+        size_t n = base::utf8Sequence(run, i, cp);
         if (base::utf8ToCp932(run.substr(i, n)).find('?') != std::string::npos) {
             error = "character " + codePointName(cp) + " has no CP932 form; write its bytes as \\xNN";
             return false;
@@ -98,7 +68,7 @@ bool printableNonAscii(std::string_view utf8)
 {
     for (size_t i = 0; i < utf8.size();) {
         uint32_t cp = 0;
-        size_t n = utf8Sequence(utf8, i, cp);
+        size_t n = base::utf8Sequence(utf8, i, cp);
         if (n == 0 || cp < 0xA0 || cp == 0xFFFD)
             return false;
         i += n;
@@ -130,7 +100,7 @@ bool convertToCp932(std::string_view utf8, std::string& cp932, std::string& erro
         size_t start = i;
         while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) >= 0x80) {
             uint32_t cp = 0;
-            size_t n = utf8Sequence(utf8, i, cp);
+            size_t n = base::utf8Sequence(utf8, i, cp);
             if (n == 0) {
                 error = "text is not valid UTF-8; write raw bytes as \\xNN";
                 return false;
@@ -194,7 +164,7 @@ bool decodeTextLiteral(std::string_view body, std::string& cp932, std::string& e
             continue;
         }
         uint32_t cp = 0;
-        size_t n = utf8Sequence(body, i, cp);
+        size_t n = base::utf8Sequence(body, i, cp);
         if (n == 0) {
             error = "text is not valid UTF-8; write raw bytes as \\xNN";
             return false;
