@@ -73,7 +73,7 @@ public:
     {
         return matches(name) ? std::make_unique<MemoryInput>(m_bytes) : nullptr;
     }
-    uint64_t size(std::string_view name) override { return matches(name) ? m_bytes.size() : 0; }
+    uint64_t lookupSize(std::string_view name) override { return matches(name) ? m_bytes.size() : 0; }
     std::optional<std::string> path(std::string_view name) override
     {
         return matches(name) ? std::optional<std::string>("/nonexistent/fuzz.arc") : std::nullopt;
