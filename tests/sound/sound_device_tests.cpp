@@ -272,22 +272,30 @@ TEST(SoundDeviceFailure, WithoutACardTheGameRunsSilently)
 
 namespace {
 
-// A device that pulls on a thread of its own in real time, as a card does.
+// A device that pulls on a thread of its own, as a card does: as many
+// frames as the real clock says are due, however late its thread wakes, so
+// what it played keeps step with the clock the stream thread's deadlines use.
 class RealTimeSink final : public platform::AudioSink {
 public:
+    explicit RealTimeSink(platform::Clock& clock) : m_clock(clock) {}
     ~RealTimeSink() override { close(); }
-    bool open(platform::AudioSource& source, uint32_t) override
+    bool open(platform::AudioSource& source, uint32_t nowMs) override
     {
         m_run = true;
-        m_thread = std::thread([this, &source] {
-            std::vector<int16_t> block(441 * 2);
+        m_thread = std::thread([this, &source, nowMs] {
+            std::vector<int16_t> block;
+            uint64_t pulled = 0;
             while (m_run) {
-                source.renderAudio(block.data(), 441);
-                {
+                uint64_t due = static_cast<uint64_t>(m_clock.realMs() - nowMs) * 441 / 10;
+                if (due > pulled) {
+                    block.resize((due - pulled) * 2);
+                    source.renderAudio(block.data(), due - pulled);
+                    pulled = due;
                     std::lock_guard lock(m_lock);
-                    m_captured.insert(m_captured.end(), block.begin(), block.end());
+                    for (size_t i = 0; i < block.size(); i += 2)
+                        m_loud += std::abs(block[i]) > 8000;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
         return true;
@@ -299,18 +307,30 @@ public:
             m_thread.join();
     }
     bool pullsOnItsOwn() const override { return true; }
-    std::vector<int16_t> captured()
+    // Frames pulled so far whose left sample is loud.
+    size_t loud()
     {
         std::lock_guard lock(m_lock);
-        return m_captured;
+        return m_loud;
     }
 
 private:
+    platform::Clock& m_clock;
     std::atomic<bool> m_run {false};
     std::thread m_thread;
     std::mutex m_lock;
-    std::vector<int16_t> m_captured;
+    size_t m_loud = 0;
 };
+
+// Waits for a condition, polling; the bound only keeps a broken thread from
+// hanging the suite (it is far above any load the machine may have).
+template <typename F>
+bool eventually(F done)
+{
+    for (int i = 0; i < 12000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
 
 TEST(SoundThread, StreamsPlayAndStopOnTheirOwnThread)
 {
@@ -324,29 +344,27 @@ TEST(SoundThread, StreamsPlayAndStopOnTheirOwnThread)
     }
     platform::PosixFileSystem fs;
     platform::HeadlessClock clock(platform::HeadlessClock::Mode::Real);
-    RealTimeSink sink;
+    RealTimeSink sink(clock);
     quoril::testing::RecordingSoundLog log;
     data::FolderFiles files(fs, dir.string());
     {
         sound::SoundDevice device({files, fs, clock, sink, log});
+        // A sine at half scale is loud in about two thirds of its frames.
+        const size_t loudPerTone = static_cast<size_t>(0.5 * 44100 * 0.67);
         int32_t once = device.StartStream("t.wav", "", 1000, 0);
-        int32_t looping = device.StartStream("t.wav", "", 1000, 1);
         ASSERT_GT(once, 0);
-        // Bounded so that a broken thread fails instead of hanging.
-        for (int i = 0; i < 1000 && device.StreamStatus(once) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(device.StreamStatus(once), 0);
+        EXPECT_TRUE(eventually([&] { return device.StreamStatus(once) == 0; }));
+        size_t afterOnce = sink.loud();
+        EXPECT_GT(afterOnce, loudPerTone * 9 / 10) << "the one-shot tone played (nearly) whole";
+        EXPECT_LT(afterOnce, loudPerTone * 11 / 10) << "and once";
+
+        int32_t looping = device.StartStream("t.wav", "", 1000, 1);
+        EXPECT_TRUE(eventually([&] { return sink.loud() > afterOnce + 3 * loudPerTone; })) << "it loops";
         EXPECT_NE(device.StreamStatus(looping), 0);
         device.StopAllStreams();
         EXPECT_EQ(device.streamCount(), 0u);
     }
     std::filesystem::remove_all(dir);
-    auto out = sink.captured();
-    size_t loud = 0;
-    for (size_t i = 0; i < out.size(); i += 2)
-        loud += std::abs(out[i]) > 8000;
-    // Two tones of 0.5 s at least, the looping one longer: audio reached the device.
-    EXPECT_GT(loud, 20000u);
     EXPECT_TRUE(log.boxes.empty());
 }
 
