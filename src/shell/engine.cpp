@@ -5,6 +5,7 @@
 #include "config/settings_calls.h"
 #include "data/data_calls.h"
 #include "graphics/drawing_calls.h"
+#include "graphics/scaling_calls.h"
 #include "mahjong/mahjong_calls.h"
 #include "graphics/page_calls.h"
 #include "graphics/picture_calls.h"
@@ -30,6 +31,7 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     graphics::registerPageCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     graphics::registerPictureCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     graphics::registerDrawingCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
+    graphics::registerScalingCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     m_graphics.random().seed(platform.environment.randomSeed());
     // Scrambled pictures share the key table of scrambled objects.
     m_graphics.pictures().key().setTable(runtime::builtInScrambleKey());
