@@ -21,13 +21,25 @@ void handler(void*, runtime::CallContext&) {}
 
 TEST(SyscallIds, EveryRowHasItsOwnSymbolAndTheSymbolsMatchTheList)
 {
+    // One row of data per identifier and one loop over them: expanding an
+    // expectation per row made this file the slowest of the build.
+    struct Row {
+        const char* symbol;
+        runtime::SyscallId named;
+        uint32_t id;
+        SyscallOwner owner;
+    };
+    static const Row rows[] = {
+#define QUORIL_ROW(id_, symbol, name, owner_) {#symbol, runtime::sys::symbol, id_, SyscallOwner::owner_},
+        QUORIL_SYSCALLS(QUORIL_ROW)
+#undef QUORIL_ROW
+    };
     std::set<uint32_t> ids;
-#define QUORIL_CHECK_ROW(id_, symbol, name, owner_) \
-    EXPECT_EQ(runtime::sys::symbol.id, id_) << #symbol; \
-    EXPECT_EQ(runtime::sys::symbol.owner, SyscallOwner::owner_) << #symbol; \
-    ids.insert(id_);
-    QUORIL_SYSCALLS(QUORIL_CHECK_ROW)
-#undef QUORIL_CHECK_ROW
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.named.id, row.id) << row.symbol;
+        EXPECT_EQ(row.named.owner, row.owner) << row.symbol;
+        ids.insert(row.id);
+    }
     EXPECT_EQ(ids.size(), static_cast<size_t>(runtime::kSyscallCount));
     EXPECT_EQ(runtime::sys::get_variable_text.id, 0x160176BEu);
     EXPECT_EQ(runtime::sys::ps_sprite_xmodify_get_float.id, 0xE76F8A65u);
