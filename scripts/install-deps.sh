@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev          # libFuzzer targets
+  clang-format                       # the layout check of changed lines
   libgtest-dev libgmock-dev          # tests
   libbenchmark-dev liblua5.4-dev     # benchmarks and their peer
   libfreetype-dev libfontconfig-dev  # glyphs and finding faces

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build,
-# short runs of each fuzz target, and the whole suite again under
+# Installs what is missing, builds, and runs every test: the layout of the
+# changed lines, the normal build, the interpreter tests on the switch-only
+# dispatch, short runs of each fuzz target, and the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
+scripts/check-format.sh
+
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release -j"$jobs" --output-on-failure
+
+# The interpreter without label addresses (the switch alone), as compilers
+# without that extension build it: the interpreter tests must agree.
+cmake -S . -B build/switch -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIL_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS=-DQUORIL_THREADED_DISPATCH=0
+cmake --build build/switch -j"$jobs" --target runtime_tests
+ctest --test-dir build/switch -j"$jobs" --output-on-failure -R '^(InterpreterTest|OpcodeTableTest)\.'
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORIL_FUZZ=ON -DQUORIL_TESTS=OFF
