@@ -315,3 +315,27 @@ TEST_F(ScalingCallTest, CallsReportMissingPagesAndMarkTheGivenRectangle)
     EXPECT_EQ(call(kModifyCopy, {src, 0, 0, 4, 4, 999, 0, 0, 8, 8, 0, 1, 1}), 0);
     expectReport("grp_modify_copy : 転送先ページが存在しません");
 }
+
+TEST(ScalingEdgeTest, ExtremeRectanglesAndZoomsStayInsideThePages)
+{
+    PageList pages;
+    Page& src = withAlpha(pages, 17, 9);
+    Page& dst = withAlpha(pages, 23, 31);
+    Page& indexed = *pages.create(13, 7, true);
+    randomPixels(src, 3);
+    const int32_t big = 2147483647, small = -2147483647 - 1;
+    const int32_t values[] = {small, -70000, -5, -1, 0, 1, 3, 16, 40, 70000, big};
+    std::mt19937 random(17);
+    auto pick = [&] { return values[random() % std::size(values)]; };
+    const double zooms[] = {-3.0, -1.0, -0.0021, 0.0021, 0.3, 1.0, 2.5, 1e6, 1e30};
+    for (int k = 0; k < 3000; ++k) {
+        Rect s {pick(), pick(), pick(), pick()};
+        Rect d {pick(), pick(), pick(), pick()};
+        const Page& from = (k % 5 == 0) ? indexed : src;
+        stretchCopy(from, s, dst, d);
+        double angle = (k % 3) * 37.5 + (k % 7 == 0 ? 1e20 : 0);
+        rotateZoomCopy(from, s, dst, d, angle, zooms[random() % std::size(zooms)], zooms[random() % std::size(zooms)], 1);
+        bilinearScale(src, s, dst, d, zooms[random() % std::size(zooms)], zooms[random() % std::size(zooms)], 1);
+    }
+    SUCCEED();
+}
