@@ -24,6 +24,11 @@
 
 namespace quoril::runtime {
 
+// How far the forms that drop their result lie from the forms that keep it
+// (put.i from set.i, eput.i from eset.i); the interpreter maps one to the
+// other by it.
+#define QUORIL_DROP_OFFSET 0x60
+
 // X(Name, code, "mnemonic", "operands", "effect")
 #define QUORIL_OPCODES(X) \
     X(MulInt, 0x100, "mul.i", "", "integer multiply") \
@@ -75,9 +80,9 @@ namespace quoril::runtime {
     X(Nop1A8, 0x1A8, "nop.1a8", "", "does nothing") \
     X(Nop1A9, 0x1A9, "nop.1a9", "", "does nothing") \
     QUORIL_ASSIGN_OPCODES(X, , 0, "set", "") \
-    QUORIL_ASSIGN_OPCODES(X, Drop, 0x60, "put", ", then drop the result") \
+    QUORIL_ASSIGN_OPCODES(X, Drop, QUORIL_DROP_OFFSET, "put", ", then drop the result") \
     QUORIL_ELEMENT_OPCODES(X, , 0, "eset", "") \
-    QUORIL_ELEMENT_OPCODES(X, Drop, 0x60, "eput", ", then drop the value") \
+    QUORIL_ELEMENT_OPCODES(X, Drop, QUORIL_DROP_OFFSET, "eput", ", then drop the value") \
     X(PushInt, 0x800, "push.i", "i", "push the integer") \
     X(PushString, 0x801, "push.s", "t", "push a new string") \
     X(Load, 0x802, "load", "v", "push a variable's value") \
@@ -182,6 +187,10 @@ inline constexpr OpcodeInfo kOpcodeTable[] = {
 
 inline constexpr int kOpcodeCount = sizeof(kOpcodeTable) / sizeof(kOpcodeTable[0]);
 static_assert(kOpcodeCount == 163, "opcode list changed: update the tools' docs and tests");
+
+inline constexpr uint16_t kDropOffset = QUORIL_DROP_OFFSET;
+static_assert(static_cast<uint16_t>(Op::SetIntDrop) - static_cast<uint16_t>(Op::SetInt) == kDropOffset);
+static_assert(static_cast<uint16_t>(Op::ElemSetIntDrop) - static_cast<uint16_t>(Op::ElemSetInt) == kDropOffset);
 
 // The opcode's entry, or nullptr for a code outside the instruction set.
 const OpcodeInfo* findOpcode(uint16_t code);
