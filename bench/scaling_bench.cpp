@@ -54,7 +54,8 @@ double pixmanScale(pixman_format_code_t format, int bpp, int w, int h, int dw, i
     pixman_transform_init_scale(&t, pixman_double_to_fixed(double(w) / dw), pixman_double_to_fixed(double(h) / dh));
     pixman_image_set_transform(s, &t);
     pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    double seconds = timeBest(10, [&] { pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, dw, dh); });
+    double seconds =
+        timeBest(10, [&] { pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, dw, dh); });
     pixman_image_unref(s);
     pixman_image_unref(d);
     return seconds;
@@ -79,8 +80,9 @@ int main()
         Page& dst = *pages.create(t.w, t.h, false);
         const double zx = double(t.w) / 1280, zy = double(t.h) / 720;
         double one = timeBest(10, [&] { bilinearScale(src, {0, 0, 1280, 720}, dst, {0, 0, t.w, t.h}, zx, zy, 1); });
-        double many =
-            timeBest(10, [&] { bilinearScale(src, {0, 0, 1280, 720}, dst, {0, 0, t.w, t.h}, zx, zy, processors); });
+        double many = timeBest(10, [&] {
+            bilinearScale(src, {0, 0, 1280, 720}, dst, {0, 0, t.w, t.h}, zx, zy, processors);
+        });
         double p24 = pixmanScale(PIXMAN_r8g8b8, 3, 1280, 720, t.w, t.h, random);
         double p32 = pixmanScale(PIXMAN_x8r8g8b8, 4, 1280, 720, t.w, t.h, random);
         std::printf("to %dx%d\n", t.w, t.h);

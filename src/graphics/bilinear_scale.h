@@ -19,7 +19,7 @@ int scalerThreads(int processors, int32_t rows);
 // each is clipped to its own page) with steps 1/zoomX and 1/zoomY about the
 // rectangles' centres. Only 24->24 and 8->8: any other pair draws nothing
 // and returns false. Worker threads are joined before it returns.
-bool bilinearScale(const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY,
-    int processors = processorCount());
+bool bilinearScale(
+    const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY, int processors = processorCount());
 
 } // namespace quoril::graphics

@@ -87,8 +87,8 @@ void rotate(const Page& src, Rect s, Page& dst, Rect d, double angle, double zoo
 
 } // namespace
 
-RotateResult rotateZoomCopy(const Page& src, Rect s, Page& dst, Rect d, double angle, double zoomX, double zoomY,
-    int processors)
+RotateResult rotateZoomCopy(
+    const Page& src, Rect s, Page& dst, Rect d, double angle, double zoomX, double zoomY, int processors)
 {
     if (!std::isfinite(angle) || !std::isfinite(zoomX) || !std::isfinite(zoomY))
         return RotateResult::Drawn;
@@ -116,7 +116,8 @@ RotateResult rotateZoomCopy(const Page& src, Rect s, Page& dst, Rect d, double a
     if (wholeTurn && zoomX > 0 && zoomY > 0) {
         if (!bilinearScale(src, s, dst, d, zoomX, zoomY, processors))
             return RotateResult::UnsupportedFormat;
-        wholeTurnAlpha(src, dst, d, [&](const Page& a, Page& b) { bilinearScale(a, s, b, d, zoomX, zoomY, processors); });
+        wholeTurnAlpha(
+            src, dst, d, [&](const Page& a, Page& b) { bilinearScale(a, s, b, d, zoomX, zoomY, processors); });
         return RotateResult::Drawn;
     }
     rotate(src, s, dst, d, angle, zoomX, zoomY);

@@ -22,7 +22,7 @@ enum class RotateResult {
 // with zoom 1 centre a plain copy, whole turns with positive zooms scale
 // bilinearly; everything else (negative zooms mirror) steps in 16.16 fixed
 // point. Zooms of magnitude 0.002 or less, and 24->8, draw nothing.
-RotateResult rotateZoomCopy(const Page& src, Rect s, Page& dst, Rect d, double angle, double zoomX, double zoomY,
-    int processors);
+RotateResult rotateZoomCopy(
+    const Page& src, Rect s, Page& dst, Rect d, double angle, double zoomX, double zoomY, int processors);
 
 } // namespace quoril::graphics

@@ -42,8 +42,8 @@ public:
         if (!pages(c, "grp_modify_copy", src, dst))
             return;
         Rect d = destination(c);
-        RotateResult r = rotateZoomCopy(*src, source(c), *dst, d, c.arg(11).asFloat(), c.arg(12).asFloat(),
-            c.arg(13).asFloat(), processorCount());
+        RotateResult r = rotateZoomCopy(
+            *src, source(c), *dst, d, c.arg(11).asFloat(), c.arg(12).asFloat(), c.arg(13).asFloat(), processorCount());
         if (r == RotateResult::UnsupportedFormat)
             c.runtime().errors().DebugLog("HQGrpModifyCopy NotSupportFormat\n");
         mark(*dst, d);

@@ -47,8 +47,8 @@ std::vector<int32_t> stepTable(int32_t sourceLength, int32_t destinationLength)
 
 // Steps 3 and 5 of the clipping for one axis: after cutting one side, the
 // other side's span shrinks (and moves) in the proportion of the spans.
-void follow(int32_t givenStart, int32_t givenLength, int32_t clippedLength, int32_t& otherStart,
-    int32_t& otherLength, int32_t otherScaleLength)
+void follow(int32_t givenStart, int32_t givenLength, int32_t clippedLength, int32_t& otherStart, int32_t& otherLength,
+    int32_t otherScaleLength)
 {
     if (clippedLength == givenLength || givenLength <= 0)
         return;

@@ -248,8 +248,8 @@ TEST(BilinearTest, InterpolatesBetweenNeighbours)
     const uint64_t blank = pixelHash(colour);
     EXPECT_FALSE(bilinearScale(src, {0, 0, 3, 3}, colour, {0, 0, 6, 6}, 2.0, 2.0, 1));
     EXPECT_EQ(pixelHash(colour), blank);
-    EXPECT_EQ(rotateZoomCopy(src, {0, 0, 3, 3}, colour, {0, 0, 6, 6}, 0.0, 2.0, 2.0, 1),
-        RotateResult::UnsupportedFormat);
+    EXPECT_EQ(
+        rotateZoomCopy(src, {0, 0, 3, 3}, colour, {0, 0, 6, 6}, 0.0, 2.0, 2.0, 1), RotateResult::UnsupportedFormat);
 }
 
 TEST(BilinearTest, WorkerThreadsGiveTheSameResultAsOneThread)
@@ -334,7 +334,8 @@ TEST(ScalingEdgeTest, ExtremeRectanglesAndZoomsStayInsideThePages)
         const Page& from = (k % 5 == 0) ? indexed : src;
         stretchCopy(from, s, dst, d);
         double angle = (k % 3) * 37.5 + (k % 7 == 0 ? 1e20 : 0);
-        rotateZoomCopy(from, s, dst, d, angle, zooms[random() % std::size(zooms)], zooms[random() % std::size(zooms)], 1);
+        rotateZoomCopy(
+            from, s, dst, d, angle, zooms[random() % std::size(zooms)], zooms[random() % std::size(zooms)], 1);
         bilinearScale(src, s, dst, d, zooms[random() % std::size(zooms)], zooms[random() % std::size(zooms)], 1);
     }
     SUCCEED();
