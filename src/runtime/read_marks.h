@@ -23,6 +23,9 @@ public:
     // A line marker passed in `frame` (its line already stored): whether
     // that line was read before. The skip modes read text only once read.
     virtual bool lineAlreadyRead(const ScriptFrame& frame) { return false; }
+    // Whether the always-read filter names the frame's object: lines of
+    // other threads count as read then, though they are never marked.
+    virtual bool alwaysRead(const ScriptFrame& frame) { return false; }
 };
 
 } // namespace quoril::runtime

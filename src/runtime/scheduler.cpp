@@ -24,9 +24,14 @@ bool before(const uint8_t* position, const uint8_t* handler)
 
 Scheduler::Scheduler(ScriptRuntime& runtime) : m_runtime(runtime) {}
 
-void Scheduler::lineReached(ScriptThread&, ScriptFrame& frame)
+void Scheduler::lineReached(ScriptThread& thread, ScriptFrame& frame)
 {
-    m_modes.alreadyRead = m_runtime.readMarks()->lineAlreadyRead(frame);
+    // Only the main thread's lines are marked and change the flag: other
+    // threads run beside the text and must not decide its skipping.
+    if (thread.number == 0)
+        m_modes.alreadyRead = m_runtime.readMarks()->lineAlreadyRead(frame);
+    else if (m_runtime.readMarks()->alwaysRead(frame))
+        m_modes.alreadyRead = true;
 }
 
 void Scheduler::readSettings()

@@ -7,6 +7,7 @@
 #include "graphics/drawing_calls.h"
 #include "graphics/scaling_calls.h"
 #include "mahjong/mahjong_calls.h"
+#include "persist/system_calls.h"
 #include "graphics/page_calls.h"
 #include "graphics/picture_calls.h"
 #include "platform/memory_info.h"
@@ -49,17 +50,25 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     m_volumeLink.channels = m_channels.get();
     m_config.volumeListener().set(&m_volumeLink);
     runtime::ScriptRuntime& rt = *m_runtime;
+    // Saves, the system file and the text's caches share one folder.
+    auto saveFolder = [this] {
+        std::string base = m_lookup.baseFolder();
+        if (base.empty())
+            base = m_platform.files.currentDirectory() + "/";
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        return base;
+    };
+    m_systemData = std::make_unique<persist::SystemData>(
+        persist::SystemDataServices {platform.files, m_config, m_errors, rt.eternals(), saveFolder});
+    rt.readMarks().set(&m_systemData->readMarks());
+    persist::registerSystemCalls(m_runtime->syscalls(), *m_runtime, *m_systemData);
     text::TextServices textServices {
         m_graphics,
         platform.files,
         m_lookup,
         m_config,
-        [this] {
-            std::string base = m_lookup.baseFolder();
-            if (base.empty())
-                base = m_platform.files.currentDirectory() + "/";
-            return base + "savedata";
-        },
+        [saveFolder] { return saveFolder() + "/savedata"; },
         [&rt] { return rt.shell().services().screenPage(); },
         [&rt] { return rt.scheduler().IsSkipping(); },
         [&rt](std::string_view utf8) { rt.errors().DebugLog(base::utf8ToCp932(utf8)); },
@@ -83,6 +92,13 @@ Engine::~Engine()
     m_sound->shutdown();
     m_channels->setConsole(nullptr);
     m_voiceLink.reset();
+    // The exit sequence: read marks, then the system file, while the
+    // eternal variables still exist.
+    if (m_systemData->loaded()) {
+        m_systemData->writeReadMarks();
+        m_systemData->writeSystemFile();
+    }
+    m_runtime->readMarks().set(nullptr);
     // Threads go first (freeing one drops its font stack); then the text,
     // whose glyph cache is saved while the files and settings are still there.
     m_runtime->releaseAll();
@@ -124,6 +140,9 @@ Engine::DataSetup Engine::prepareGameData(bool discardCache)
         setup.scrambleKeyFailed = true;
         setup.scrambleKeyProblem = key.problem.text();
     }
+    // The first game reset's part: what outlives saves is read once, now
+    // that the save folder is known. Later resets leave it alone.
+    m_systemData->loadOnce();
     return setup;
 }
 

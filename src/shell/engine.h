@@ -8,6 +8,7 @@
 #include "data/archive_cache.h"
 #include "data/data_lookup.h"
 #include "mahjong/table.h"
+#include "persist/system_data.h"
 #include "graphics/graphics.h"
 #include "platform/audio_sink.h"
 #include "platform/headless/null_audio_sink.h"
@@ -60,6 +61,7 @@ public:
     sound::SoundDevice& sound() { return *m_sound; }
     sound::SoundChannels& channels() { return *m_channels; }
     text::TextSystem& text() { return *m_text; }
+    persist::SystemData& systemData() { return *m_systemData; }
 
 private:
     platform::Platform& m_platform;
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<sound::ScriptChannelHost> m_channelHost;
     std::unique_ptr<sound::SoundChannels> m_channels;
     std::unique_ptr<text::TextSystem> m_text;
+    std::unique_ptr<persist::SystemData> m_systemData;
     std::unique_ptr<sound::VoiceCommandConsole> m_voiceLink;
     // Volume calls reach what plays.
     struct VolumeLink final : config::VolumeListener {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -367,3 +368,72 @@ main:
     EXPECT_EQ(line->text(), "first line");
     EXPECT_EQ(rt.textFiles().openCount(), 1u);
 }
+
+namespace {
+
+// What outlives saves reaches the next run: an eternal counter, a seen name
+// and the read marks, which make a line read the second time. A thread
+// other than the main one marks nothing.
+TEST_F(GameFolder, EternalsSeenNamesAndReadMarksCarryToTheNextRun)
+{
+    writeBytes("start.qro", object(R"(
+.entry main
+.readmarks 3
+.function $main@GLOBAL
+main:
+    push.s "ev01"
+    sys 0x99A5DE25 1
+    put.i @seenBefore@GLOBAL
+    push.s "EV01.PNG"
+    sys.drop 0xEB5CC468 1
+    push.s "#runs"
+    sys 0xF9A3B675 1
+    push.i 1
+    add.i
+    push.s "#runs"
+    sys.drop 0xCD290AEF 2
+    push.s "#runs"
+    sys 0xF9A3B675 1
+    put.i @runs@GLOBAL
+    line 1
+    sys 0xF6416E87 0
+    put.i @read1@GLOBAL
+    push.s "start"
+    sys 0xDD2056F6 1
+    put.i @hasMarks@GLOBAL
+    ret
+)"));
+    auto run = [&](int32_t expectedRuns, int32_t expectedSeen, int32_t expectedRead) {
+        auto h = host();
+        shell::Engine engine(h->platform());
+        engine.prepareGameData();
+        runtime::ScriptRuntime& rt = engine.runtime();
+        runtime::ScriptObject* object = rt.objects().GetScriptObject("start");
+        ASSERT_NE(object, nullptr);
+        rt.createMainThread();
+        rt.runFunction({object->code.get() + object->entry, object});
+        auto global = [&](const char* name) {
+            const runtime::ScriptValue* v = rt.FindVariable(base::nameHash(name), runtime::kClassGlobal, nullptr);
+            return v ? v->i : -99;
+        };
+        EXPECT_EQ(global("@runs@GLOBAL"), expectedRuns);
+        EXPECT_EQ(global("@seenBefore@GLOBAL"), expectedSeen);
+        EXPECT_EQ(global("@read1@GLOBAL"), expectedRead);
+        EXPECT_EQ(global("@hasMarks@GLOBAL"), 1);
+    };
+    run(1, 0, 0);
+    run(2, 1, 1);
+    EXPECT_TRUE(fs::exists(m_dir / "savedata" / "quoril_system.qss"));
+    EXPECT_TRUE(fs::exists(m_dir / "savedata" / "quoril_readmark.qss"));
+
+    // A damaged system file is refused: the game starts without eternals
+    // (its header, with an empty seen-name table, is still taken).
+    std::vector<uint8_t> bytes(40024 + 16, 0);
+    std::memcpy(bytes.data(), "QuorilSysV1.100", 16);
+    bytes[16] = 1;      // one entry...
+    bytes[40024 + 4] = 2; // ...a string at an offset past the empty block
+    writeBytes("savedata/quoril_system.qss", bytes);
+    run(1, 0, 1);
+}
+
+} // namespace

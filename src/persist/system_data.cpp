@@ -1,0 +1,87 @@
+// Reading the system file and the read marks once, and writing them back.
+#include "persist/system_data.h"
+
+#include "base/cp932.h"
+#include "base/settings_access.h"
+#include "persist/system_file.h"
+#include "persist/value_block.h"
+#include "platform/file_system.h"
+#include "runtime/error_reporter.h"
+#include "runtime/variable_table.h"
+
+namespace quoril::persist {
+
+namespace {
+
+constexpr char kEternalsFailed[] = "エターナルフラグの読み込みに失敗しました";
+
+} // namespace
+
+std::string SystemData::path(const char* relative)
+{
+    std::string name(relative);
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    std::string folder = m_s.saveFolder();
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+bool SystemData::savingDisabled() { return m_s.settings.gameInt("LOADSAVEDISABLE", 0) == 1; }
+
+void SystemData::loadOnce()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    // Read even while saving is disabled: the files hold what the player
+    // earned, only games are not saved and loaded then.
+    std::string error;
+    if (auto bytes = platform::readWholeFile(m_s.files, path(kReadMarkFileName))) {
+        if (!m_readMarks.load(*bytes, error))
+            m_s.errors.DebugLog("read marks: " + error);
+    }
+    auto bytes = platform::readWholeFile(m_s.files, path(kSystemFileName));
+    if (!bytes)
+        return;
+    std::vector<runtime::ScriptValue> eternals;
+    SystemFileRead result = readSystemFile(*bytes, m_seen, eternals, error);
+    if (result == SystemFileRead::TooShort)
+        return;
+    if (result != SystemFileRead::Loaded) {
+        m_s.errors.DebugLog(base::utf8ToCp932(kEternalsFailed));
+        m_s.errors.DebugLog("system file: " + error);
+        return;
+    }
+    runtime::VariableTable& table = m_s.eternals;
+    table.clear();
+    for (runtime::ScriptValue& v : eternals) {
+        int32_t i = table.append(v.hash, runtime::kClassEternal);
+        table.at(i) = v; // the table takes the reference
+    }
+}
+
+bool SystemData::write(const char* relative, std::span<const uint8_t> bytes)
+{
+    std::string folder = m_s.saveFolder();
+    m_s.files.createDirectories((folder.empty() ? std::string() : folder + "/") + "savedata");
+    return m_s.files.writeFileAtomic(path(relative), bytes, true);
+}
+
+void SystemData::writeSystemFile()
+{
+    if (savingDisabled())
+        return;
+    std::vector<uint8_t> bytes = persist::writeSystemFile(m_seen, m_s.eternals);
+    write(kSystemFileName, bytes);
+}
+
+void SystemData::writeReadMarks()
+{
+    if (savingDisabled() || m_readMarks.size() == 0)
+        return;
+    std::vector<uint8_t> bytes = m_readMarks.serialise();
+    write(kReadMarkFileName, bytes);
+}
+
+} // namespace quoril::persist

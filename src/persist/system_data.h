@@ -1,0 +1,62 @@
+// What outlives every save in one process: the seen names, the eternal
+// variables and the read marks, read once at the first game reset and
+// written at exit (the system file also after every save).
+#pragma once
+
+#include "persist/read_mark_store.h"
+#include "persist/seen_names.h"
+
+#include <functional>
+#include <string>
+
+namespace quoril::platform {
+class FileSystem;
+}
+namespace quoril::base {
+class SettingsAccess;
+}
+namespace quoril::runtime {
+class ErrorReporter;
+class VariableTable;
+} // namespace quoril::runtime
+
+namespace quoril::persist {
+
+struct SystemDataServices {
+    platform::FileSystem& files;
+    base::SettingsAccess& settings;
+    runtime::ErrorReporter& errors;
+    runtime::VariableTable& eternals;
+    // The save base folder as a file-system path, without a trailing '/'.
+    std::function<std::string()> saveFolder;
+};
+
+class SystemData {
+public:
+    explicit SystemData(SystemDataServices services) : m_s(std::move(services)) {}
+
+    // At every game reset; only the first one reads the files.
+    void loadOnce();
+    bool loaded() const { return m_loaded; }
+
+    // The system file: after every save and at exit. Nothing is written
+    // while saving and loading are disabled; write failures are silent.
+    void writeSystemFile();
+    // The read marks, at exit.
+    void writeReadMarks();
+
+    SeenNames& seenNames() { return m_seen; }
+    ReadMarkStore& readMarks() { return m_readMarks; }
+
+private:
+    bool savingDisabled();
+    std::string path(const char* relative);
+    bool write(const char* relative, std::span<const uint8_t> bytes);
+
+    SystemDataServices m_s;
+    SeenNames m_seen;
+    ReadMarkStore m_readMarks;
+    bool m_loaded = false;
+};
+
+} // namespace quoril::persist
