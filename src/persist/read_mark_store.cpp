@@ -55,7 +55,8 @@ bool ReadMarkStore::load(std::span<const uint8_t> bytes, std::string& error)
             return false;
         }
         if (count > uint32_t(INT32_MAX) - 7 || length != markBytes(static_cast<int32_t>(count))) {
-            error = "a read-mark record at offset " + std::to_string(at) + " has a mark count that disagrees with its size";
+            error =
+                "a read-mark record at offset " + std::to_string(at) + " has a mark count that disagrees with its size";
             return false;
         }
         if (length > bytes.size() - at - kReadMarkHeadSize)

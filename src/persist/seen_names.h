@@ -26,7 +26,7 @@ public:
     void clear() { m_slots.fill(0); }
 
 private:
-    std::array<uint32_t, kSlots> m_slots{};
+    std::array<uint32_t, kSlots> m_slots {};
 };
 
 } // namespace quoril::persist

@@ -22,8 +22,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v)
 
 } // namespace
 
-SystemFileRead readSystemFile(std::span<const uint8_t> bytes, SeenNames& seen,
-    std::vector<runtime::ScriptValue>& eternals, std::string& error)
+SystemFileRead readSystemFile(
+    std::span<const uint8_t> bytes, SeenNames& seen, std::vector<runtime::ScriptValue>& eternals, std::string& error)
 {
     eternals.clear();
     if (bytes.size() < kSystemHeaderSize)

@@ -149,8 +149,8 @@ TEST(SystemFile, DamagedFilesAreRefusedWhole)
         persist::SeenNames back;
         std::vector<ScriptValue> values;
         std::string error;
-        EXPECT_NE(persist::readSystemFile(std::span(good).first(cut), back, values, error),
-            persist::SystemFileRead::Loaded)
+        EXPECT_NE(
+            persist::readSystemFile(std::span(good).first(cut), back, values, error), persist::SystemFileRead::Loaded)
             << cut;
         EXPECT_TRUE(values.empty());
     }

@@ -430,7 +430,7 @@ main:
     // (its header, with an empty seen-name table, is still taken).
     std::vector<uint8_t> bytes(40024 + 16, 0);
     std::memcpy(bytes.data(), "QuorilSysV1.100", 16);
-    bytes[16] = 1;      // one entry...
+    bytes[16] = 1;        // one entry...
     bytes[40024 + 4] = 2; // ...a string at an offset past the empty block
     writeBytes("savedata/quoril_system.qss", bytes);
     run(1, 0, 1);
