@@ -162,20 +162,27 @@ ScriptObject* ObjectLoader::GetScriptObject(std::string_view request)
     }
 }
 
+CodeAddress ObjectLoader::lookupFunction(uint32_t hash, const ScriptObject* own) const
+{
+    if (own) {
+        for (const auto& f : own->functions)
+            if (f.hash == hash && f.offset < own->codeSize)
+                return {own->code.get() + f.offset, const_cast<ScriptObject*>(own)};
+    }
+    for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) {
+        ScriptObject& object = **it;
+        for (const auto& f : object.functions)
+            if (f.hash == hash && f.offset < object.codeSize)
+                return {object.code.get() + f.offset, &object};
+    }
+    return {};
+}
+
 CodeAddress ObjectLoader::FindFunction(uint32_t hash, const ScriptObject* own)
 {
     while (true) {
-        if (own) {
-            for (const auto& f : own->functions)
-                if (f.hash == hash && f.offset < own->codeSize)
-                    return {own->code.get() + f.offset, const_cast<ScriptObject*>(own)};
-        }
-        for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) {
-            ScriptObject& object = **it;
-            for (const auto& f : object.functions)
-                if (f.hash == hash && f.offset < object.codeSize)
-                    return {object.code.get() + f.offset, &object};
-        }
+        if (CodeAddress found = lookupFunction(hash, own))
+            return found;
         // Shown even in release mode: a missing function is never a script
         // fault that the game could run past.
         m_errors.setReleaseMode(false);

@@ -56,6 +56,9 @@ public:
     // The function's address: own object first, then the most recently
     // loaded. Empty only when the user cancelled where the program can't end.
     CodeAddress FindFunction(uint32_t hash, const ScriptObject* own);
+    // The same search without the error box: empty when no loaded object
+    // has the function (optional hooks that native code calls).
+    CodeAddress lookupFunction(uint32_t hash, const ScriptObject* own) const;
     // For the jump calls: GetScriptObject and the entry function's address;
     // the caller then resets the current thread and makes the address its
     // position. An object without entry function is reported

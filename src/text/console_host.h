@@ -38,7 +38,7 @@ public:
     virtual void rewind(int instructionLength) = 0;
     // Calls the game's function with the arguments pushed in the order
     // given; it runs next in the current thread. False when the game has no
-    // such function.
+    // such function (hooks are optional; nothing is reported).
     virtual bool callHook(uint32_t hash, std::span<const HookArg> args) = 0;
 
     // The skip-to-choice mode, and whether the current line was read before.

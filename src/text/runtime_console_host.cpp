@@ -24,7 +24,8 @@ void RuntimeConsoleHost::rewind(int instructionLength)
 bool RuntimeConsoleHost::callHook(uint32_t hash, std::span<const HookArg> args)
 {
     ScriptFrame& caller = m_thread.current();
-    CodeAddress target = m_runtime.objects().FindFunction(hash, caller.object);
+    // A game may leave hooks out: the console then goes on without them.
+    CodeAddress target = m_runtime.objects().lookupFunction(hash, caller.object);
     if (!target)
         return false;
     m_thread.stack.ensure(caller.top + static_cast<int32_t>(args.size()) + 2);

@@ -222,3 +222,56 @@ TEST_F(TextCallsTest, EachThreadHasItsOwnPenStack)
 
 } // namespace
 } // namespace quoril::text
+
+#include "graphics/png_writer.h"
+
+namespace quoril::text {
+namespace {
+
+// A story page through the message instruction: the ink on the page lies
+// where the line-breaking rules put the lines. On a mismatch the page is
+// written as text_story.png in the test folder.
+TEST_F(TextCallsTest, TheStoryPageHoldsTextWhereTheRulesBreakIt)
+{
+    m_settings.game["NAMEPOPUP"] = 0; // the quote at the end is story text, not a speaker's
+    addObject("story", withPage(R"(
+.entry $main@GLOBAL
+.function $main@GLOBAL
+    push.i 100
+    push.i 200
+    push.i 50
+    push.i 100
+    push.i PAGE
+    sys.drop console_set 5
+    msgctl "w"
+    text "あいうえおかきくけこ。さしすせそたち「なにぬ」"
+    msg
+    ret
+)"));
+    run("story");
+    // Lines (10 full-width characters fit 200 pixels): the tenth character
+    // goes on with 。, and 「 may not end the second line.
+    struct Band {
+        int y;
+        int inkFrom, inkTo; // columns relative to the area that hold the line
+    };
+    const Band lines[] = {{50, 0, 180}, {75, 0, 180}, {100, 0, 100}};
+    bool ok = true;
+    for (const Band& b : lines) {
+        SCOPED_TRACE(b.y);
+        const int inside = testing::inkPixels(*m_page, 100 + b.inkFrom, b.y, b.inkTo - b.inkFrom, 20);
+        const int after = testing::inkPixels(*m_page, 100 + b.inkTo, b.y, 200 - b.inkTo, 20);
+        EXPECT_GT(inside, (b.inkTo - b.inkFrom) * 2);
+        EXPECT_EQ(after, 0);
+        ok = ok && inside > 0 && after == 0;
+    }
+    EXPECT_EQ(testing::inkPixels(*m_page, 100, 125, 200, 25), 0) << "no fourth line";
+    if (!ok || ::testing::Test::HasFailure()) {
+        std::vector<uint8_t> png = graphics::encodePng(*m_page);
+        writeFile("text_story.png", png);
+        ADD_FAILURE() << "page written to " << (dir() / "text_story.png").string();
+    }
+}
+
+} // namespace
+} // namespace quoril::text
