@@ -14,6 +14,9 @@ packages=(
   libspeechd-dev                     # self-voicing through the speech service
   libogg-dev libvorbis-dev libsdl2-dev  # sound: decoders and the audio device
   sox                                # an independent ADPCM decoder for the sound tests
+  libimgui-dev libstb-dev            # the window, its menu and status strips
+  fonts-wqy-microhei                 # Japanese and Chinese menu texts
+  xvfb xauth xdotool                 # the window test on a virtual X server
 )
 
 missing=()

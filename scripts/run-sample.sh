@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (which compiles the sample game's
-# scripts), and runs its start script in the bare runtime, printing its
-# variables.
+# Installs what is missing, builds, and runs the sample game: in a window
+# when a display is there, headless otherwise (then a click is replayed
+# after half a second so the run ends at once), and says which it did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j"$(nproc)"
-build/release/bin/quoril-run --dir build/release/samples/hello/scenario --dump-variables start
+game=build/release/samples/hello
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening the sample game in a window (click, Return or Space ends it; so does closing the window)."
+  status=0
+  build/release/bin/quoril "$game" || status=$?
+else
+  echo "No display: running the sample game headless, with a click replayed at 500 ms."
+  status=0
+  build/release/bin/quoril --headless --input samples/hello/click.events "$game" || status=$?
+fi
+echo "The game's debug log ($game/debugout.log) ends with:"
+tail -n 8 "$game/debugout.log" | iconv -f CP932 -t UTF-8 || true
+exit "$status"

@@ -10,6 +10,7 @@ void CallContext::waitUntil(int32_t deadline)
 {
     ScriptFrame& f = m_thread.current();
     f.waitUntil = deadline;
+    f.waitsForInput = false;
     // Back onto the instruction: opcode (2), hash (4), argument count (2).
     f.position -= 8;
     m_runtime.setRunState(kRunWait);

@@ -136,6 +136,7 @@ public:
             return;
         }
         c.waitUntil(avoidSpecial(now + 1));
+        f.waitsForInput = true;
     }
 
     // Wait until every button (and 147) is released.

@@ -31,11 +31,16 @@ struct ScriptFrame {
     void* readMarkCache = nullptr;
     int32_t waitUntil = 0; // 0 not waiting, -1 without time limit
     int32_t waitFrame = 0;
+    // The wait can only end through input (its deadline is the next
+    // millisecond only so that it is tested again): the run loop may sleep
+    // until the next window event instead of polling it.
+    bool waitsForInput = false;
 
     void clearWait()
     {
         waitUntil = 0;
         waitFrame = 0;
+        waitsForInput = false;
     }
 };
 

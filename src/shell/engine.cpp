@@ -107,6 +107,13 @@ Engine::~Engine()
 
 Engine::DataSetup Engine::prepareGameData(bool discardCache)
 {
+    DataSetup setup = prepareSettings();
+    prepareSources(setup, discardCache);
+    return setup;
+}
+
+Engine::DataSetup Engine::prepareSettings()
+{
     DataSetup setup;
     setup.releaseMode = registerPatchSources(m_lookup);
     setup.settingsFound = m_config.loadGameSettings(m_lookup);
@@ -117,6 +124,11 @@ Engine::DataSetup Engine::prepareGameData(bool discardCache)
         setup.settingsFound = m_config.loadGameSettings(m_lookup);
         m_lookup.SetBaseFolder("");
     }
+    return setup;
+}
+
+void Engine::prepareSources(DataSetup& setup, bool discardCache)
+{
     // Development setups may keep archive copies on the hard disk: the
     // cache description's first line names the folder, and loose files are
     // then looked up there first. Without a cache, loose files come from
@@ -143,7 +155,6 @@ Engine::DataSetup Engine::prepareGameData(bool discardCache)
     // The first game reset's part: what outlives saves is read once, now
     // that the save folder is known. Later resets leave it alone.
     m_systemData->loadOnce();
-    return setup;
 }
 
 } // namespace quoril::shell

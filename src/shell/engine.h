@@ -47,6 +47,11 @@ public:
     // then the remaining groups. `discardCache` rebuilds every cached
     // archive copy. The settings file's scramble key goes to the loader.
     DataSetup prepareGameData(bool discardCache = false);
+    // The same in the two halves that start-up runs with its own steps in
+    // between: first the update and fastdata groups and the settings file,
+    // then the archive cache, base folder, remaining groups and scramble key.
+    DataSetup prepareSettings();
+    void prepareSources(DataSetup& setup, bool discardCache);
 
     platform::Platform& platform() { return m_platform; }
     // The reports of every subsystem; built first, so every report from the

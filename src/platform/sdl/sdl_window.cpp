@@ -1,0 +1,524 @@
+// The SDL main window with its ImGui menu and status strips.
+#include "platform/sdl/sdl_window.h"
+
+#include "platform/sdl/sdl_keymap.h"
+#include "platform/virtual_keys.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quoril::platform {
+
+namespace {
+
+// Fonts with the Japanese and Chinese characters of the menus, in order of
+// preference; the first one present is used.
+const char* const kMenuFonts[] = {
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
+    "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+};
+constexpr float kMenuFontPixels = 15.0f;
+
+// "保存(&S)\tF2" -> label "保存(S)", shortcut "F2". "&&" is a plain "&".
+void splitMenuText(const std::string& text, std::string& label, std::string& shortcut)
+{
+    std::string head = text;
+    shortcut.clear();
+    if (size_t tab = text.find('\t'); tab != std::string::npos) {
+        head = text.substr(0, tab);
+        shortcut = text.substr(tab + 1);
+    }
+    label.clear();
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '&' && i + 1 < head.size()) {
+            ++i;
+        }
+        label += head[i];
+    }
+}
+
+void collectText(const std::vector<MenuItem>& items, std::string& out)
+{
+    for (const MenuItem& item : items) {
+        out += item.text;
+        collectText(item.children, out);
+    }
+}
+
+} // namespace
+
+// The font atlas holds only the characters the strips show, so it stays
+// small; new characters rebuild it before the next frame.
+struct SdlGlyphs {
+    std::set<ImWchar> seen;
+    std::vector<ImWchar> ranges;
+    bool dirty = true;
+
+    void add(const std::string& utf8)
+    {
+        const char* p = utf8.c_str();
+        const char* end = p + utf8.size();
+        while (p < end) {
+            unsigned c = 0;
+            int n = ImTextCharFromUtf8(&c, p, end);
+            if (n <= 0)
+                break;
+            p += n;
+            if (c >= 0x20 && c <= 0xFFFF && seen.insert(static_cast<ImWchar>(c)).second)
+                dirty = true;
+        }
+    }
+};
+
+SdlWindow::SdlWindow() = default;
+
+SdlWindow::~SdlWindow() { destroy(); }
+
+int SdlWindow::menuHeight() const { return static_cast<int>(kMenuFontPixels) + 8; }
+
+int SdlWindow::statusHeight() const { return m_spec.statusBar ? static_cast<int>(kMenuFontPixels) + 8 : 0; }
+
+bool SdlWindow::create(const WindowSpec& spec)
+{
+    destroy();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
+        return false;
+    m_spec = spec;
+    m_title = spec.title;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (spec.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    int x = spec.x == WindowSpec::kDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : spec.x;
+    int y = spec.y == WindowSpec::kDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : spec.y;
+    m_window = SDL_CreateWindow(spec.title.c_str(), x, y, spec.clientWidth,
+        menuHeight() + spec.clientHeight + statusHeight(), flags);
+    if (!m_window)
+        return false;
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!m_renderer)
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_renderer) {
+        destroy();
+        return false;
+    }
+    m_postedType = SDL_RegisterEvents(1);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+
+    IMGUI_CHECKVERSION();
+    m_imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(m_imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.UserData = new SdlGlyphs;
+    ImGui::StyleColorsLight();
+    ImGui::GetStyle().FrameRounding = 0;
+    ImGui::GetStyle().WindowRounding = 0;
+    ImGui_ImplSDL2_InitForSDLRenderer(m_window);
+    ImGui_ImplSDLRenderer_Init(m_renderer);
+
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        openPad(i);
+    return true;
+}
+
+void SdlWindow::destroy()
+{
+    for (auto& [id, pad] : m_pads)
+        SDL_GameControllerClose(pad);
+    m_pads.clear();
+    if (m_imgui) {
+        ImGui::SetCurrentContext(m_imgui);
+        delete static_cast<SdlGlyphs*>(ImGui::GetIO().UserData);
+        ImGui::GetIO().UserData = nullptr;
+        ImGui_ImplSDLRenderer_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext(m_imgui);
+        m_imgui = nullptr;
+    }
+    if (m_renderer)
+        SDL_DestroyRenderer(m_renderer);
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+    m_renderer = nullptr;
+    m_window = nullptr;
+}
+
+void SdlWindow::show()
+{
+    if (m_window) {
+        SDL_ShowWindow(m_window);
+        SDL_RaiseWindow(m_window);
+    }
+}
+
+void SdlWindow::setTitle(const std::string& utf8)
+{
+    m_title = utf8;
+    if (m_window)
+        SDL_SetWindowTitle(m_window, utf8.c_str());
+}
+
+void SdlWindow::setAlwaysOnTop(bool on)
+{
+    if (m_window)
+        SDL_SetWindowAlwaysOnTop(m_window, on ? SDL_TRUE : SDL_FALSE);
+}
+
+WindowPlacement SdlWindow::placement() const
+{
+    WindowPlacement p;
+    if (m_window) {
+        SDL_GetWindowPosition(m_window, &p.x, &p.y);
+        p.maximized = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED) != 0;
+    }
+    return p;
+}
+
+ScreenArea SdlWindow::screen() const
+{
+    ScreenArea area;
+    if (!m_window && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return area;
+    SDL_Rect r;
+    int display = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) == 0)
+        area = {r.x, r.y, r.w, r.h};
+    return area;
+}
+
+void SdlWindow::openPad(int deviceIndex)
+{
+    if (!SDL_IsGameController(deviceIndex))
+        return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad)
+        return;
+    int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (m_pads.count(id))
+        SDL_GameControllerClose(pad);
+    else
+        m_pads[id] = pad;
+}
+
+PadState SdlWindow::pad()
+{
+    PadState state;
+    for (auto& [id, pad] : m_pads) {
+        if (!SDL_GameControllerGetAttached(pad))
+            continue;
+        state.present = true;
+        // The left stick and the direction pad both steer; the pad wins.
+        state.x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX) + 32768;
+        state.y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY) + 32768;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT))
+            state.x = 0;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT))
+            state.x = 65535;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP))
+            state.y = 0;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN))
+            state.y = 65535;
+        const SDL_GameControllerButton order[] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
+            SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+            SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START};
+        for (unsigned b = 0; b < sizeof order / sizeof order[0]; ++b)
+            if (SDL_GameControllerGetButton(pad, order[b]))
+                state.buttons |= 1u << b;
+        break;
+    }
+    return state;
+}
+
+void SdlWindow::setCursorVisible(bool visible)
+{
+    m_cursorVisible = visible;
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlWindow::captureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+void SdlWindow::warpMouse(int x, int y)
+{
+    if (m_window)
+        SDL_WarpMouseInWindow(m_window, x, y + menuHeight());
+}
+
+bool SdlWindow::keyHeld(int vk) const
+{
+    if (vk == Vk::kShift)
+        return (SDL_GetModState() & KMOD_SHIFT) != 0;
+    if (vk == Vk::kControl)
+        return (SDL_GetModState() & KMOD_CTRL) != 0;
+    if (vk == Vk::kAlt)
+        return (SDL_GetModState() & KMOD_ALT) != 0;
+    SDL_Scancode code = scancodeFor(vk);
+    if (code == SDL_SCANCODE_UNKNOWN)
+        return false;
+    return SDL_GetKeyboardState(nullptr)[code] != 0;
+}
+
+bool SdlWindow::capsLockOn() const { return (SDL_GetModState() & KMOD_CAPS) != 0; }
+
+void SdlWindow::postEvent(const WindowEvent& event)
+{
+    m_posted.push_back(event);
+    SDL_Event wake {};
+    wake.type = m_postedType;
+    if (m_postedType != 0 && m_postedType != static_cast<uint32_t>(-1))
+        SDL_PushEvent(&wake);
+}
+
+bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
+{
+    if (m_imgui) {
+        ImGui::SetCurrentContext(m_imgui);
+        ImGui_ImplSDL2_ProcessEvent(&sdl);
+    }
+    int top = menuHeight();
+    auto button = [](uint8_t b, MouseButton& to) {
+        if (b == SDL_BUTTON_LEFT)
+            to = MouseButton::Left;
+        else if (b == SDL_BUTTON_RIGHT)
+            to = MouseButton::Right;
+        else if (b == SDL_BUTTON_MIDDLE)
+            to = MouseButton::Middle;
+        else
+            return false;
+        return true;
+    };
+    // Pointer events over the strips, or while a menu is open, belong to
+    // the menus, not to the game.
+    auto inPicture = [&](int y) { return !m_menuOpen && y >= top && y < top + m_spec.clientHeight; };
+    switch (sdl.type) {
+    case SDL_QUIT:
+        out = WindowEvent::of(EventKind::Close);
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (sdl.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            out = WindowEvent::of(EventKind::Close);
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out = WindowEvent::of(EventKind::FocusGained);
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out = WindowEvent::of(EventKind::FocusLost);
+            return true;
+        case SDL_WINDOWEVENT_LEAVE:
+            out = WindowEvent::of(EventKind::MouseLeave);
+            return true;
+        default:
+            return false;
+        }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int vk = virtualKeyFor(sdl.key.keysym.scancode, sdl.key.keysym.sym);
+        if (vk == Vk::kAlt)
+            m_altHeld = sdl.type == SDL_KEYDOWN;
+        if (vk == 0 || (m_menuOpen && vk != Vk::kAlt))
+            return false;
+        if (sdl.type == SDL_KEYDOWN) {
+            out = WindowEvent::keyDown(vk, sdl.key.repeat != 0, (sdl.key.keysym.mod & KMOD_ALT) != 0);
+            out.shift = (sdl.key.keysym.mod & KMOD_SHIFT) != 0;
+        } else {
+            out = WindowEvent::keyUp(vk);
+        }
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        MouseButton b;
+        if (!button(sdl.button.button, b))
+            return false;
+        if (sdl.type == SDL_MOUSEBUTTONDOWN) {
+            if (!inPicture(sdl.button.y))
+                return false;
+            out = WindowEvent::buttonDown(b, sdl.button.x, sdl.button.y - top, sdl.button.clicks >= 2);
+        } else {
+            out = WindowEvent::buttonUp(b, sdl.button.x, sdl.button.y - top);
+        }
+        return true;
+    }
+    case SDL_MOUSEMOTION:
+        if (m_menuOpen)
+            return false;
+        out = WindowEvent::mouseMove(sdl.motion.x, sdl.motion.y - top);
+        return true;
+    case SDL_MOUSEWHEEL:
+        if (sdl.wheel.y == 0 || m_menuOpen)
+            return false;
+        out = WindowEvent::of(EventKind::Wheel, sdl.wheel.y > 0 ? 1 : -1);
+        return true;
+    case SDL_DROPFILE:
+        out = WindowEvent::of(EventKind::Drop);
+        if (sdl.drop.file) {
+            out.text = sdl.drop.file;
+            SDL_free(sdl.drop.file);
+        }
+        return true;
+    case SDL_CONTROLLERDEVICEADDED:
+        openPad(sdl.cdevice.which);
+        out = WindowEvent::of(EventKind::PadAdded, sdl.cdevice.which);
+        return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = m_pads.find(sdl.cdevice.which); it != m_pads.end()) {
+            SDL_GameControllerClose(it->second);
+            m_pads.erase(it);
+        }
+        out = WindowEvent::of(EventKind::PadRemoved, sdl.cdevice.which);
+        return true;
+    default:
+        if (sdl.type == m_postedType && !m_posted.empty()) {
+            out = std::move(m_posted.front());
+            m_posted.pop_front();
+            return true;
+        }
+        return false;
+    }
+}
+
+bool SdlWindow::pollEvent(WindowEvent& event)
+{
+    if (!m_fromMenu.empty()) {
+        event = std::move(m_fromMenu.front());
+        m_fromMenu.pop_front();
+        return true;
+    }
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl))
+        if (translate(sdl, event))
+            return true;
+    // Events posted before the window existed have no wake-up event.
+    if (!m_posted.empty() && !m_window) {
+        event = std::move(m_posted.front());
+        m_posted.pop_front();
+        return true;
+    }
+    return false;
+}
+
+bool SdlWindow::waitForEvent(int timeoutMs)
+{
+    if (!m_fromMenu.empty())
+        return true;
+    // With no event given SDL leaves the event in its queue.
+    return SDL_WaitEventTimeout(nullptr, timeoutMs > 0 ? timeoutMs : 0) != 0;
+}
+
+void SdlWindow::drawMenuBar()
+{
+    if (!ImGui::BeginMainMenuBar())
+        return;
+    bool anyOpen = false;
+    // Returns whether a submenu is open somewhere below.
+    auto items = [&](auto& self, const std::vector<MenuItem>& list) -> void {
+        for (const MenuItem& item : list) {
+            std::string label, shortcut;
+            splitMenuText(item.text, label, shortcut);
+            std::string imguiLabel = label + "##" + std::to_string(item.id) + item.text;
+            if (item.separator()) {
+                ImGui::Separator();
+            } else if (!item.children.empty()) {
+                if (ImGui::BeginMenu(imguiLabel.c_str(), item.enabled)) {
+                    self(self, item.children);
+                    ImGui::EndMenu();
+                }
+            } else if (ImGui::MenuItem(imguiLabel.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(),
+                           item.checked, item.enabled)) {
+                m_fromMenu.push_back(WindowEvent::of(EventKind::Command, item.id));
+            }
+        }
+    };
+    for (const MenuItem& top : m_menu.menus) {
+        std::string label, shortcut;
+        splitMenuText(top.text, label, shortcut);
+        if (ImGui::BeginMenu(label.c_str(), top.enabled)) {
+            anyOpen = true;
+            items(items, top.children);
+            ImGui::EndMenu();
+        }
+    }
+    ImGui::EndMainMenuBar();
+    if (anyOpen && !m_menuOpen)
+        m_fromMenu.push_front(WindowEvent::of(EventKind::MenuOpening));
+    m_menuOpen = anyOpen;
+}
+
+void SdlWindow::drawStatusBar()
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(h - statusHeight())));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(w), static_cast<float>(statusHeight())));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 3));
+    ImGui::Begin("##status", nullptr,
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+            ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::TextUnformatted(m_status.c_str());
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
+void SdlWindow::present()
+{
+    if (!m_window || !m_imgui)
+        return;
+    ImGui::SetCurrentContext(m_imgui);
+    SdlGlyphs& glyphs = *static_cast<SdlGlyphs*>(ImGui::GetIO().UserData);
+    std::string text;
+    collectText(m_menu.menus, text);
+    glyphs.add(text + m_status + " ()&.-+0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    if (glyphs.dirty) {
+        glyphs.dirty = false;
+        ImGuiIO& io = ImGui::GetIO();
+        ImGui_ImplSDLRenderer_DestroyFontsTexture();
+        io.Fonts->Clear();
+        glyphs.ranges.assign(glyphs.seen.begin(), glyphs.seen.end());
+        // Pairs of (first, last), closed by 0.
+        std::vector<ImWchar> ranges;
+        for (ImWchar c : glyphs.ranges) {
+            ranges.push_back(c);
+            ranges.push_back(c);
+        }
+        ranges.push_back(0);
+        glyphs.ranges = std::move(ranges);
+        ImFont* font = nullptr;
+        for (const char* path : kMenuFonts) {
+            if (SDL_RWops* probe = SDL_RWFromFile(path, "rb")) {
+                SDL_RWclose(probe);
+                font = io.Fonts->AddFontFromFileTTF(path, kMenuFontPixels, nullptr, glyphs.ranges.data());
+                if (font)
+                    break;
+            }
+        }
+        if (!font)
+            io.Fonts->AddFontDefault();
+        ImGui_ImplSDLRenderer_CreateFontsTexture();
+    }
+
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    if (m_menuVisible || m_altHeld || m_menuOpen)
+        drawMenuBar();
+    if (m_spec.statusBar)
+        drawStatusBar();
+    ImGui::Render();
+
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    SDL_RenderPresent(m_renderer);
+}
+
+} // namespace quoril::platform

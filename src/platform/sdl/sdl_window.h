@@ -1,0 +1,82 @@
+// The SDL main window: the game picture between a menu strip above and a
+// status strip below, both drawn with Dear ImGui; events from SDL and from
+// the engine itself; game controllers opened as they are plugged in.
+#pragma once
+
+#include "platform/window.h"
+
+#include <deque>
+#include <map>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct _SDL_GameController;
+union SDL_Event;
+struct ImGuiContext;
+
+namespace quoril::platform {
+
+class SdlWindow final : public Window {
+public:
+    SdlWindow();
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    bool create(const WindowSpec& spec) override;
+    bool created() const override { return m_window != nullptr; }
+    void show() override;
+    void destroy() override;
+    void setTitle(const std::string& utf8) override;
+    std::string title() const override { return m_title; }
+    void setMenu(const MenuBar& menu) override { m_menu = menu; }
+    void setMenuVisible(bool visible) override { m_menuVisible = visible; }
+    bool menuVisible() const override { return m_menuVisible; }
+    void setStatusText(const std::string& utf8) override { m_status = utf8; }
+    void setAlwaysOnTop(bool on) override;
+    WindowPlacement placement() const override;
+    ScreenArea screen() const override;
+
+    bool pollEvent(WindowEvent& event) override;
+    bool waitForEvent(int timeoutMs) override;
+    void postEvent(const WindowEvent& event) override;
+
+    void setCursorVisible(bool visible) override;
+    bool cursorVisible() const override { return m_cursorVisible; }
+    void captureMouse(bool on) override;
+    void warpMouse(int x, int y) override;
+    bool keyHeld(int vk) const override;
+    bool capsLockOn() const override;
+    PadState pad() override;
+    void present() override;
+
+    // The SDL window, for the message boxes that belong to it.
+    SDL_Window* handle() const { return m_window; }
+
+private:
+    // Turns one SDL event into ours; false when it is not for the game.
+    bool translate(const SDL_Event& sdl, WindowEvent& out);
+    void drawMenuBar();
+    void drawStatusBar();
+    void openPad(int deviceIndex);
+    int menuHeight() const;
+    int statusHeight() const;
+
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    ImGuiContext* m_imgui = nullptr;
+    uint32_t m_postedType = 0;
+    WindowSpec m_spec;
+    std::string m_title;
+    MenuBar m_menu;
+    bool m_menuVisible = true;
+    bool m_menuOpen = false;
+    bool m_altHeld = false;
+    std::string m_status;
+    bool m_cursorVisible = true;
+    std::deque<WindowEvent> m_posted;
+    std::deque<WindowEvent> m_fromMenu;
+    std::map<int, _SDL_GameController*> m_pads; // by instance id, in plug-in order of ids
+};
+
+} // namespace quoril::platform

@@ -1,0 +1,459 @@
+// Start-up in its order, the run loop, the exit sequence and the menu.
+#include "shell/program.h"
+
+#include "base/cp932.h"
+#include "base/message_format.h"
+#include "base/name_hash.h"
+#include "platform/virtual_keys.h"
+#include "shell/input_calls.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quoril::shell {
+
+namespace {
+
+constexpr const char* kDefaultTitle = "ＱＵＯＲＩＬ　スクリプトエンジン";
+constexpr const char* kStatusText = "ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのは"
+                                    "デバッグモードでの仕様です。製品では大丈夫です";
+constexpr uint32_t kStartEvent = 0x38579896;
+constexpr uint32_t kMenuArrivalEvent = 0x42629F01;
+
+} // namespace
+
+Program::Program(platform::Platform& platform, platform::Window& window, platform::InstanceLock& lock,
+    ProgramOptions options, platform::HeadlessClock* stepped)
+    : m_platform(platform), m_window(window), m_lock(lock), m_options(std::move(options)), m_engine(platform),
+      m_host(*this, m_options.fixedStepMs >= 0 ? stepped : nullptr), m_input(m_host), m_joystick(m_input),
+      m_main(*this), m_inputEvents(m_input, window)
+{
+    runtime::ScriptRuntime& rt = m_engine.runtime();
+    rt.shell().setServices(this);
+    runtime::SchedulerServices& cycle = rt.scheduler().services();
+    cycle.input.set(&m_host);
+    cycle.requests.set(&m_host);
+    cycle.idler.set(&m_host);
+    // The graphics hand in their own presenter once pages are shown; until
+    // then the program's shows the window's strips.
+    m_ownPresenter = !cycle.presenter.isSet();
+    if (m_ownPresenter)
+        cycle.presenter.set(&m_host);
+    rt.objects().compilerNotices().set(&m_host);
+    registerInputCalls(rt.syscalls(), rt, *this);
+}
+
+Program::~Program()
+{
+    runtime::ScriptRuntime& rt = m_engine.runtime();
+    runtime::SchedulerServices& cycle = rt.scheduler().services();
+    cycle.input.set(nullptr);
+    cycle.requests.set(nullptr);
+    cycle.idler.set(nullptr);
+    if (m_ownPresenter)
+        cycle.presenter.set(nullptr);
+    rt.objects().compilerNotices().set(nullptr);
+    rt.errors().services().window.set(nullptr);
+    rt.shell().setServices(nullptr);
+    m_lock.release();
+}
+
+int Program::run()
+{
+    int status = startUp();
+    if (status == 0 && !m_state.quitRequested)
+        status = runLoop();
+    else if (m_state.quitRequested)
+        status = m_state.exitCode;
+    if (m_window.created() || m_exitDone)
+        releaseAll();
+    return status;
+}
+
+std::string Program::caption() { return base::utf8ToCp932(m_window.title()); }
+
+void Program::exitAfterCancel()
+{
+    m_engine.config().run().prepareCancelExit();
+    exitSequence();
+}
+
+void Program::notBuilt(const char* what)
+{
+    std::string line = base::engineText(what) + base::engineText(" : この機能はまだありません");
+    m_engine.runtime().errors().DebugLog(line);
+    if (m_options.headless)
+        std::fprintf(stderr, "%s\n", base::cp932ToUtf8(line).c_str());
+}
+
+std::string Program::logPath() const { return m_platform.files.currentDirectory() + "/debugout.log"; }
+
+void Program::showTitle(const std::string& cp932)
+{
+    if (m_state.releaseMode || m_engine.runtime().scheduler().modes().choiceSkip)
+        return;
+    m_window.setTitle(base::cp932ToUtf8(cp932));
+}
+
+void Program::showPositionInTitle()
+{
+    runtime::ScriptRuntime& rt = m_engine.runtime();
+    runtime::ScriptThread* t = rt.threads().current();
+    if (!t)
+        return;
+    const runtime::ScriptFrame& f = t->current();
+    std::string name = f.object ? f.object->name : std::string();
+    if (size_t dot = name.rfind('.'); dot != std::string::npos)
+        name.resize(dot);
+    showTitle(base::formatMessage("%s(%d)", {std::string_view(name), f.line}));
+}
+
+void Program::addExitStep(std::string name, std::function<void()> step)
+{
+    m_exitSteps.push_back({std::move(name), std::move(step)});
+}
+
+void Program::allowFileDrop(bool allow)
+{
+    if (allow) {
+        m_state.droppedPath.clear();
+        m_engine.runtime().shell().droppedFile.clear();
+    }
+}
+
+void Program::resetGameState()
+{
+    // The game reset of the persistence (system file, read marks, the main
+    // thread) in the part that exists: every thread and the events of the
+    // game go, timing is reset and a fresh main thread waits.
+    runtime::ScriptRuntime& rt = m_engine.runtime();
+    rt.threads().freeAll();
+    rt.events().releaseNonPermanent();
+    rt.scheduler().resetTiming();
+    m_requests.reset();
+    rt.setRunState(runtime::kRunContinue);
+    rt.createMainThread();
+}
+
+int Program::startUp()
+{
+    runtime::ScriptRuntime& rt = m_engine.runtime();
+    config::Configuration& config = m_engine.config();
+
+    // The update and fastdata groups fix release mode; the settings file
+    // must be there.
+    Engine::DataSetup setup = m_engine.prepareSettings();
+    m_state.releaseMode = setup.releaseMode;
+    rt.setReleaseMode(setup.releaseMode);
+    rt.errors().setLogFolder(m_platform.files.currentDirectory());
+    if (!setup.settingsFound) {
+        m_platform.dialogs.messageBox(
+            "起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認してください。\n"
+            "ショートカットからの起動は作業フォルダの設定をご確認ください。",
+            "", platform::BoxIcon::Error, platform::BoxButtons::Ok);
+        return -1;
+    }
+
+    m_state.titleText = config.game().text("TITLEBAR", base::engineText(kDefaultTitle));
+    std::string title = base::cp932ToUtf8(m_state.titleText);
+    if (!m_lock.tryAcquire(title)) {
+        m_platform.dialogs.messageBox("既に起動中です", title, platform::BoxIcon::Error, platform::BoxButtons::Ok);
+        return 0;
+    }
+
+    // The hard-disk cache question belongs to shipped games only.
+    bool discardCache = config.run().checkAbnormalTermination(m_state.releaseMode);
+    config.run().recordMovieAssociation();
+
+    WindowSettings& w = m_state.settings;
+    auto flag = [&](const char* key) { return config.game().integer(key, 0) != 0; };
+    w.freeClientArea = flag("FREEFIXCLIENTAREA");
+    m_engine.prepareSources(setup, discardCache);
+
+    w.guiExitDialog = flag("GUIEXITDLG");
+    w.fnDisable = flag("FNDISABLE");
+    w.noConfig = flag("NOCONFIG");
+    w.captureDisable = flag("CAPTUREDISABLE");
+    w.ignoreScreenMode = flag("IGNORESCREENMODE");
+    w.noSaveAs = flag("NOSAVEAS");
+    w.loadSaveDisable = flag("LOADSAVEDISABLE");
+    w.chuableMenu = flag("CHUABLEMENU");
+    w.eraseOnSpace = flag("ERASEONSPACE");
+    w.helpFile = config.game().text("HELP_FILE", "none");
+    w.clientWidth = std::clamp(config.game().integer("CLIENT_WIDTH", 640), 1, 16384);
+    w.clientHeight = std::clamp(config.game().integer("CLIENT_HEIGHT", 480), 1, 16384);
+
+    MenuVariant& variant = m_state.menuChoices.variant;
+    variant = flag("TOVAMENU") ? MenuVariant::Tova
+        : flag("RUVMENU")      ? MenuVariant::Ruv
+        : flag("PEXMENU")      ? MenuVariant::Pex
+        : flag("KWELLOMENU")   ? MenuVariant::Kwello
+        : flag("NOCONFIG")     ? MenuVariant::NoConfig
+        : flag("USEEXTRASETUP") ? MenuVariant::ExtraMenu
+                                : MenuVariant::Main;
+    m_chain.add(&m_main);
+    m_chain.add(&m_inputEvents);
+    m_input.setDefaultKeyMap(w.eraseOnSpace);
+    m_input.setCtrlKeyDefault(flag("CTRLKEYDEF"));
+    m_input.setGameArea(w.clientWidth, w.clientHeight);
+    m_input.setCapsLockToggle(false);
+
+    createWindow();
+    if (!m_window.created()) {
+        std::fprintf(stderr, "quoril: the window cannot be opened (no display?)\n");
+        return 1;
+    }
+    adjustMenu();
+    if (w.chuableMenu)
+        m_window.setMenuVisible(false);
+    m_window.show();
+
+    config::DisplayStart display = config.run().readDisplayStart();
+    m_state.menuStates.wideMode = display.wideMode != 0;
+    int joyMode = config.game().integer("JOYUSE", 0);
+    if (joyMode != 0 && display.joystick != 0)
+        m_joystick.setUse(joyMode == 2 ? 2 : 1);
+    m_state.menuStates.joystick = m_joystick.use() != 0;
+    m_state.menuStates.movieMethod = config.run().movieMethod();
+    refreshMenu();
+
+    rt.errors().services().window.set(this);
+
+    if (!m_options.inputFile.empty()) {
+        std::string error;
+        if (!m_host.loadReplay(m_options.inputFile, error)) {
+            std::fprintf(stderr, "quoril: %s: %s\n", m_options.inputFile.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    if (!m_options.recordFile.empty() && !m_host.startRecording(m_options.recordFile)) {
+        std::fprintf(stderr, "quoril: %s: cannot be written\n", m_options.recordFile.c_str());
+        return 2;
+    }
+
+    resetGameState();
+    if (!runGlobalInit()) {
+        exitSequence();
+        return 0;
+    }
+    return 0;
+}
+
+void Program::createWindow()
+{
+    const WindowSettings& w = m_state.settings;
+    config::WindowStart start = m_engine.config().run().readWindowStart(m_state.releaseMode);
+    m_state.menuStates.difficulty = start.difficulty;
+    m_state.menuStates.gameSpeed = start.gameSpeed;
+    m_state.menuStates.alwaysOnTop = start.topMost != 0;
+    m_engine.runtime().errors().setAutoOpenErrorLine(start.developer.autoOpenErrorLine != 0);
+
+    platform::WindowSpec spec;
+    spec.title = base::cp932ToUtf8(m_state.titleText);
+    spec.clientWidth = w.clientWidth;
+    spec.clientHeight = w.clientHeight;
+    spec.resizable = w.freeClientArea;
+    spec.statusBar = !m_state.releaseMode;
+    // A stored position that lies too far off the screen goes back to the
+    // system's choice.
+    platform::ScreenArea screen = m_window.screen();
+    int x = start.windowX;
+    int y = start.windowY;
+    if (start.restorePosition == 0 || x == -9999 || x < screen.x - w.clientWidth * 40 / 100 ||
+        x > screen.x + screen.width - w.clientWidth / 5)
+        x = platform::WindowSpec::kDefaultPosition;
+    if (start.restorePosition == 0 || y == -9999)
+        y = platform::WindowSpec::kDefaultPosition;
+    else if (y < screen.y)
+        y = screen.y;
+    else if (y > screen.y + screen.height - w.clientHeight / 3)
+        y = screen.y + screen.height - w.clientHeight / 3;
+    if (x == platform::WindowSpec::kDefaultPosition)
+        y = platform::WindowSpec::kDefaultPosition;
+    spec.x = x;
+    spec.y = y;
+    if (!m_window.create(spec))
+        return;
+    if (spec.statusBar)
+        m_window.setStatusText(kStatusText);
+    m_window.setAlwaysOnTop(m_state.menuStates.alwaysOnTop);
+}
+
+void Program::adjustMenu()
+{
+    config::Configuration& config = m_engine.config();
+    MenuChoices& c = m_state.menuChoices;
+    const WindowSettings& w = m_state.settings;
+    auto setting = [&](const char* key, int fallback) { return config.game().integer(key, fallback); };
+    if (w.helpFile.empty() || w.helpFile == "none")
+        c.removed.insert({Cmd::kHelp, Cmd::kHelpAsF1});
+    if (w.loadSaveDisable)
+        c.greyed.insert({Cmd::kSave, Cmd::kLoad, Cmd::kSaveAs, Cmd::kLoadNamed, Cmd::kQuickSave, Cmd::kQuickLoad});
+    if (w.noSaveAs)
+        c.removed.insert({Cmd::kSaveAs, Cmd::kLoadNamed});
+    if (c.variant != MenuVariant::Pex && setting("RETLASTSEL_ENABLE", 1) == 0)
+        c.removed.insert(Cmd::kPreviousChoice);
+    if (setting("FONTSEL", 1) == 0)
+        c.removed.insert(Cmd::kFont);
+    if (setting("VOICESEL", 1) == 0)
+        c.removed.insert(Cmd::kVoiceDialog);
+    if (setting("JOYUSE", 0) == 0)
+        c.removed.insert(Cmd::kJoystick);
+    if (w.captureDisable)
+        c.greyed.insert(Cmd::kCapture);
+    if (w.fnDisable)
+        c.removed.insert({Cmd::kAuto, Cmd::kReadSkip, Cmd::kForceSkip, Cmd::kConfig});
+    if (setting("WIDEMODEMENU", 0) == 0)
+        c.removed.insert(Cmd::kWideMode);
+    if (m_state.releaseMode)
+        c.removed.insert(Cmd::kErrorLog);
+}
+
+void Program::refreshMenu()
+{
+    MenuStates& s = m_state.menuStates;
+    s.inputBlocked = m_requests.lockInForce();
+    runtime::SkipModes& modes = m_engine.runtime().scheduler().modes();
+    s.nextChoiceAvailable = modes.nextChoiceAvailable;
+    s.previousChoiceAvailable = modes.previousChoiceAvailable;
+    // Saving becomes a question of the save files once they exist.
+    s.savingAvailable = !m_state.settings.loadSaveDisable;
+    m_window.setMenu(buildMenu(m_state.menuChoices, s));
+}
+
+int Program::screenCapture()
+{
+    // The capture writes the front page; there are no pages yet.
+    m_engine.runtime().errors().InfoBox(base::engineText("キャプチャする画面がありません"));
+    return -1;
+}
+
+bool Program::runGlobalInit()
+{
+    runtime::ScriptRuntime& rt = m_engine.runtime();
+    runtime::ScriptObject* start = rt.objects().GetScriptObject("start");
+    if (m_state.quitRequested)
+        return false;
+    const runtime::FunctionEntry* init = nullptr;
+    constexpr uint32_t kInit = base::nameHash("$init@GLOBAL");
+    if (start)
+        for (const runtime::FunctionEntry& f : start->functions)
+            if (f.hash == kInit && f.offset < start->codeSize)
+                init = &f;
+    if (!init) {
+        rt.errors().ErrorBox(base::engineText("[start.qsr]に $init@GLOBAL 関数がありません"));
+        return false;
+    }
+    rt.setInitRunning(true);
+    rt.runFunction({start->code.get() + init->offset, start});
+    rt.events().makeAllPermanent();
+    rt.setInitRunning(false);
+    return !m_state.quitRequested;
+}
+
+void Program::raiseStartEvent(int loaded, int messageWindowOpen)
+{
+    runtime::ScriptValue args[3] = {runtime::ScriptValue::makeInt(messageWindowOpen),
+        runtime::ScriptValue::adoptString(runtime::ScriptString::create("")), runtime::ScriptValue::makeInt(loaded)};
+    m_engine.runtime().events().raiseAll(kStartEvent, args);
+    for (runtime::ScriptValue& v : args)
+        runtime::release(v);
+}
+
+int Program::runLoop()
+{
+    runtime::ScriptRuntime& rt = m_engine.runtime();
+    while (!m_state.quitRequested) {
+        resetGameState();
+        std::string name = rt.shell().restartObject;
+        rt.shell().restartObject.clear();
+        std::string objectName = name.empty() ? std::string("start") : name;
+        runtime::ScriptObject* object = rt.objects().GetScriptObject(objectName);
+        if (m_state.quitRequested)
+            break;
+        if (!object || object->entry < 0 || static_cast<uint32_t>(object->entry) >= object->codeSize) {
+            rt.errors().ErrorBox(base::formatMessage(base::engineText("[%s]実行関数が設定されていません。"),
+                {std::string_view(name.empty() ? std::string("start.qrs") : name)}));
+            // Nothing can run: the game cannot start, so the program ends.
+            exitSequence();
+            break;
+        }
+        runtime::ScriptThread* main = rt.threads().main();
+        main->current().position = object->code.get() + object->entry;
+        main->current().object = object;
+        int loaded = 0;
+        int messageWindow = 0;
+        while (true) {
+            raiseStartEvent(loaded, messageWindow);
+            m_state.titleRequested = false;
+            int32_t result = rt.scheduler().RunScripts();
+            if (m_state.quitRequested || rt.shell().exitRequested)
+                break;
+            if (result == runtime::kRunLoadRequested) {
+                // Loading a saved game arrives with the save files; until
+                // then the request starts a new game.
+                notBuilt("ロード");
+                break;
+            }
+            break;
+        }
+        if (rt.shell().exitRequested && !m_state.quitRequested)
+            exitSequence();
+    }
+    return m_state.exitCode;
+}
+
+void Program::storeWindowState()
+{
+    config::ExitState state;
+    state.difficulty = m_state.menuStates.difficulty;
+    state.gameSpeed = m_state.menuStates.gameSpeed;
+    state.topMost = m_state.menuStates.alwaysOnTop ? 1 : 0;
+    state.fullScreen = false;
+    platform::WindowPlacement p = m_window.placement();
+    state.windowX = p.x;
+    state.windowY = p.y;
+    state.windowState = 0;
+    m_engine.config().run().storeExitState(state);
+}
+
+void Program::exitSequence()
+{
+    if (m_exitDone)
+        return;
+    m_exitDone = true;
+    storeWindowState();
+    for (ExitStep& s : m_exitSteps) {
+        showTitle(s.name);
+        s.run();
+    }
+    m_state.quitRequested = true;
+    m_state.exitCode = 0;
+    // The exit may come from inside a system call or a box shown by one:
+    // the run stops at the end of this slice, and what the running code
+    // still uses is released once RunScripts has returned.
+    m_engine.runtime().setRunState(runtime::kRunStop);
+}
+
+void Program::releaseAll()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    runtime::ScriptRuntime& rt = m_engine.runtime();
+    for (const char* name : {"thumbnail", "eternal", "global", "save_global", "save_threadglobal", "save_local",
+             "QUORIL", "ReleaseSpriteAll", "ReleaseEventAll", "FreeThreadList", "RemoveFont", "ForExec"})
+        showTitle(name);
+    rt.scheduler().resetTiming();
+    showTitle("ExecOut - END");
+    // The engine writes the read marks and the system file and then
+    // releases the runtime when it goes, with the eternal variables still
+    // there for the write.
+    showTitle("KATAZUKE");
+    if (m_exitDone)
+        m_engine.config().run().finishExit();
+    showTitle("KATAZUKE - END");
+    m_window.destroy();
+}
+
+} // namespace quoril::shell

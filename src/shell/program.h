@@ -1,0 +1,128 @@
+// The program: start-up in its order, the run loop with restarts and
+// loads, the exit sequence, and what the general system calls ask of the
+// window. One Program runs one game on one platform and window.
+#pragma once
+
+#include "platform/headless/headless_clock.h"
+#include "platform/instance_lock.h"
+#include "platform/window.h"
+#include "runtime/report_window.h"
+#include "runtime/shell_link.h"
+#include "shell/cycle_host.h"
+#include "shell/engine.h"
+#include "shell/handler_chain.h"
+#include "shell/input_events.h"
+#include "shell/input_state.h"
+#include "shell/joystick.h"
+#include "shell/main_window.h"
+#include "shell/program_options.h"
+#include "shell/shell_state.h"
+#include "shell/system_requests.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quoril::shell {
+
+class Program final : public runtime::ShellServices, public runtime::ReportWindow {
+public:
+    // The platform, window and lock must outlive the program. `stepped` is
+    // the headless clock that --fixed-step advances (nullptr otherwise).
+    Program(platform::Platform& platform, platform::Window& window, platform::InstanceLock& lock,
+        ProgramOptions options, platform::HeadlessClock* stepped = nullptr);
+    ~Program() override;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Start-up, then the run loop until the exit sequence ends it; returns
+    // the exit status (0 after the exit sequence, -1 (255) without the
+    // settings file, 0 for a second instance).
+    int run();
+
+    // Parts of the program, for the shell's handlers and the tests.
+    Engine& engine() { return m_engine; }
+    runtime::ScriptRuntime& runtime() { return m_engine.runtime(); }
+    platform::Platform& platform() { return m_platform; }
+    platform::Window& window() { return m_window; }
+    InputState& input() { return m_input; }
+    Joystick& joystick() { return m_joystick; }
+    HandlerChain& chain() { return m_chain; }
+    SystemRequests& requests() { return m_requests; }
+    ShellState& state() { return m_state; }
+    CycleHost& host() { return m_host; }
+    const ProgramOptions& options() const { return m_options; }
+
+    // The exit sequence (stores the window state first). Ends the run: the
+    // run loop returns once the cycle notices.
+    void exitSequence() override;
+    // Stores the window state (crash flag cleared, WinStat, difficulty,
+    // speed, always-on-top and the position).
+    void storeWindowState();
+    // Menu refresh: checks and greying from the running state.
+    void refreshMenu();
+    // F5 and the capture command: 0 when a file was written, else -1.
+    int screenCapture();
+    // A command whose subsystem is not built yet: said in the debug log
+    // (and on standard error when headless), never dropped without a word.
+    void notBuilt(const char* what);
+    // The window title (CP932); silent in release mode and while
+    // choiceSkip is on.
+    void showTitle(const std::string& cp932);
+    // The version command's "%s(%d)" of the current position.
+    void showPositionInTitle();
+    // The debug log's path (UTF-8).
+    std::string logPath() const;
+    // Adds an exit step, run in the order added by the exit sequence
+    // before the runtime is released (read marks, system file, ...).
+    void addExitStep(std::string name, std::function<void()> step);
+
+    // runtime::ShellServices.
+    void allowFileDrop(bool allow) override;
+    void openSoundSettings() override { notBuilt("サウンド設定"); }
+    void openSpeedSettings() override { notBuilt("スピード設定"); }
+
+    // runtime::ReportWindow: the title as the boxes' caption, and the exit
+    // after Cancel in an error box.
+    std::string caption() override;
+    void exitAfterCancel() override;
+
+    // The game reset of a new game or a load: threads, events and timing.
+    void resetGameState();
+
+private:
+    int startUp();
+    int runLoop();
+    void createWindow();
+    void adjustMenu();
+    bool runGlobalInit();
+    // The releases of the exit sequence, once no script code runs.
+    void releaseAll();
+    // Raises the start event with the loaded flag and the message-window flag.
+    void raiseStartEvent(int loaded, int messageWindowOpen);
+
+    platform::Platform& m_platform;
+    platform::Window& m_window;
+    platform::InstanceLock& m_lock;
+    ProgramOptions m_options;
+    Engine m_engine;
+    ShellState m_state;
+    SystemRequests m_requests;
+    CycleHost m_host;
+    InputState m_input;
+    Joystick m_joystick;
+    HandlerChain m_chain;
+    MainWindow m_main;
+    InputEvents m_inputEvents;
+    struct ExitStep {
+        std::string name;
+        std::function<void()> run;
+    };
+    std::vector<ExitStep> m_exitSteps;
+    bool m_exitDone = false;
+    bool m_released = false;
+    bool m_ownPresenter = false;
+};
+
+} // namespace quoril::shell

@@ -1,0 +1,346 @@
+// The program end to end on game folders made in the test: start-up's
+// refusals, the global initialisation, restarts, the return to the title,
+// the exit sequence's writes, replayed input, the menu and the requests.
+#include "program_fixture.h"
+#include "shell/menu_layout.h"
+
+using namespace quoril;
+using namespace quoril::testing;
+
+namespace {
+
+// $init logs, the entry function logs and ends the program.
+const char* kEndAtOnce = R"(.entry main
+.function $init@GLOBAL
+    push.s "init ran"
+    sys.drop 0xF3679C34 1
+    ret
+.function $main@GLOBAL
+main:
+    push.s "main ran"
+    sys.drop 0xF3679C34 1
+    sys.drop 0x8D8FB32E 0
+    ret
+)";
+
+// Waits for input; logs "left" when the mask is the left button's.
+const char* kWaitForInput = R"(.entry main
+.function $init@GLOBAL
+    ret
+.function $main@GLOBAL
+main:
+    push.s "waiting"
+    sys.drop 0xF3679C34 1
+    sys 0x008ACBC0 0
+    push.i 1
+    eq.i
+    jf other
+    push.s "left"
+    sys.drop 0xF3679C34 1
+    sys.drop 0x8D8FB32E 0
+    ret
+other:
+    push.s "other"
+    sys.drop 0xF3679C34 1
+    sys.drop 0x8D8FB32E 0
+    ret
+)";
+
+using Program = ProgramFixture;
+
+TEST_F(Program, MissingSettingsFileStopsWithItsMessage)
+{
+    object("start", kEndAtOnce);
+    EXPECT_EQ(run(), -1);
+    ASSERT_EQ(boxTexts().size(), 1u);
+    EXPECT_EQ(boxTexts()[0].rfind("起動に必要なファイルが不足しています。\n", 0), 0u);
+    EXPECT_EQ(count(log(), "init ran"), 0u);
+}
+
+TEST_F(Program, SecondInstanceSaysWhyAndEnds)
+{
+    settings();
+    object("start", kEndAtOnce);
+    platform::PosixInstanceLock first((m_dir / "home").string());
+    ASSERT_TRUE(first.tryAcquire("Test Game"));
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown("既に起動中です"));
+    EXPECT_EQ(count(log(), "init ran"), 0u);
+    EXPECT_FALSE(m_window.created()) << "nothing comes up twice";
+    first.release();
+    m_dialogs.clearShown();
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(shown("既に起動中です")) << "the lock goes with the first run";
+}
+
+TEST_F(Program, MissingInitFunctionIsReportedAndTheExitSequenceRuns)
+{
+    settings();
+    object("start", ".entry main\n.function $main@GLOBAL\nmain:\n    ret\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown("[start.qsr]に $init@GLOBAL 関数がありません"));
+    EXPECT_EQ(stored("AbnormalTerminateFlg"), "0") << "the exit sequence stored the window state";
+}
+
+TEST_F(Program, ExitSequenceStoresTheWindowStateAndClearsTheCrashFlag)
+{
+    settings("TITLEBAR Test|Game\nREG_GLOBAL G1\nREG_LOCAL L1\n");
+    object("start", kEndAtOnce);
+    std::string duringRun;
+    m_inspect = [&](shell::Program& p) {
+        p.addExitStep("probe", [&] { duringRun = p.engine().config().store().find("AbnormalTerminateFlg").value_or(""); });
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(duringRun, "0") << "the window state is stored before the exit steps run";
+    EXPECT_EQ(stored("AbnormalTerminateFlg", "G1", "L1"), "0");
+    EXPECT_EQ(stored("WinStat", "G1", "L1"), "0");
+    EXPECT_EQ(stored("NANIDO", "G1", "L1"), "1");
+    EXPECT_EQ(stored("GameSpeed", "G1", "L1"), "1");
+    EXPECT_EQ(count(log(), "init ran"), 1u);
+    EXPECT_EQ(count(log(), "main ran"), 1u);
+    EXPECT_FALSE(m_window.created()) << "the window is gone at the end";
+}
+
+TEST_F(Program, WindowFollowsTheSettingsAndReleaseMode)
+{
+    settings("TITLEBAR My|Game\nCLIENT_WIDTH 800\nCLIENT_HEIGHT 600\n");
+    object("start", kEndAtOnce);
+    platform::MenuBar menu;
+    std::string status;
+    m_inspect = [&](shell::Program& p) {
+        p.addExitStep("look", [&] {
+            menu = m_window.menu();
+            status = m_window.statusText();
+        });
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(m_window.spec().title, "My Game");
+    EXPECT_EQ(m_window.spec().clientWidth, 800);
+    EXPECT_EQ(m_window.spec().clientHeight, 600);
+    EXPECT_TRUE(m_window.spec().statusBar) << "a development run has the status bar";
+    EXPECT_NE(status.find("ヘルプ -> バージョン情報"), std::string::npos);
+    EXPECT_NE(shell::findMenuItem(menu, shell::Cmd::kErrorLog), nullptr);
+    EXPECT_EQ(shell::findMenuItem(menu, shell::Cmd::kHelp), nullptr) << "no HELP_FILE, no help commands";
+    EXPECT_EQ(shell::findMenuItem(menu, shell::Cmd::kJoystick), nullptr) << "JOYUSE 0";
+
+    // Without update or fastdata folders the game counts as shipped: the
+    // settings file may then lie loose in the game folder.
+    std::filesystem::remove_all(m_dir / "fastdata");
+    write("quoril.env", "TITLEBAR My|Game\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(m_window.spec().statusBar);
+    EXPECT_EQ(shell::findMenuItem(menu, shell::Cmd::kErrorLog), nullptr);
+    EXPECT_EQ(log().find("main ran"), log().rfind("main ran")) << "release mode writes no debug log";
+}
+
+TEST_F(Program, RestartCallStartsTheGameAgain)
+{
+    settings();
+    object("start", R"(.entry main
+.function $init@GLOBAL
+    push.i 0
+    put.i @starts@GLOBAL
+    ret
+.function $main@GLOBAL
+main:
+    push.s "game begins"
+    sys.drop 0xF3679C34 1
+    load.i @starts@GLOBAL++
+    pop
+    load.i @starts@GLOBAL
+    push.i 3
+    lt.i
+    jf done
+    sys.drop 0x3704C919 0
+    ret
+done:
+    sys.drop 0x8D8FB32E 0
+    ret
+)");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "game begins"), 3u);
+}
+
+TEST_F(Program, ReturnToTitleAsksAndRestartsAtTheStartObject)
+{
+    settings();
+    object("start", R"(.entry main
+.function $init@GLOBAL
+    push.i 0
+    put.i @starts@GLOBAL
+    ret
+.function $main@GLOBAL
+main:
+    push.s "title"
+    sys.drop 0xF3679C34 1
+    load.i @starts@GLOBAL++
+    pop
+    load.i @starts@GLOBAL
+    push.i 2
+    lt.i
+    jf done
+    sys 0x008ACBC0 0
+    pop
+    push.s "not reached"
+    sys.drop 0xF3679C34 1
+    ret
+done:
+    sys.drop 0x8D8FB32E 0
+    ret
+)");
+    events("100 command 40017\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown("タイトルに戻ります。よろしいですか？"));
+    EXPECT_EQ(count(log(), "title"), 2u);
+    EXPECT_EQ(count(log(), "not reached"), 0u);
+}
+
+TEST_F(Program, ReplayedInputReachesTheWaitingScript)
+{
+    settings();
+    object("start", kWaitForInput);
+    struct Case {
+        const char* events;
+        const char* logged;
+    } const cases[] = {
+        {"200 button down left 10 10\n230 button up left 10 10\n", "left"},
+        {"200 key down Return\n230 key up Return\n", "left"},
+        {"200 button down right 10 10\n", "other"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(m_dir / "debugout.log");
+        events(c.events);
+        EXPECT_EQ(run(), 0) << c.events;
+        EXPECT_EQ(count(log(), std::string("\n") + c.logged) + count(log(), std::string(" ") + c.logged + " "), 1u)
+            << c.events << log();
+    }
+}
+
+TEST_F(Program, ClosingAsksOnceAndNoKeepsTheGameRunning)
+{
+    settings();
+    object("start", kWaitForInput);
+    // The first close is answered No, the second Yes.
+    int asked = 0;
+    m_dialogs.setResponder([&](const platform::ShownBox& box) {
+        if (box.text == "終了してよろしいですか？")
+            return ++asked == 1 ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
+        return platform::BoxAnswer::Ok;
+    });
+    events("100 close\n200 close\n");
+    std::string flagAfterNo;
+    m_inspect = [&](shell::Program& p) {
+        p.addExitStep("probe", [&] { flagAfterNo = stored("AbnormalTerminateFlg"); });
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(count(log(), "left") + count(log(), "other"), 0u) << "the game ended by closing";
+    EXPECT_EQ(stored("AbnormalTerminateFlg"), "0");
+}
+
+TEST_F(Program, GuiExitDialogPostsRequest95ToTheScripts)
+{
+    settings("TITLEBAR Test|Game\nGUIEXITDLG 1\n");
+    object("start", kWaitForInput);
+    events("100 close\n");
+    m_options.maxGameMs = 1000;
+    bool posted = false;
+    m_inspect = [&](shell::Program& p) {
+        p.addExitStep("probe", [&] { posted = p.requests().lastHandled() == 95; });
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(shown("終了してよろしいですか？"));
+    EXPECT_TRUE(posted);
+}
+
+TEST_F(Program, FunctionKeysAndMenuCommandsPostTheirRequests)
+{
+    struct Case {
+        const char* event;
+        int request;
+    } const cases[] = {
+        {"key down F2", 3}, {"key down F3", 1}, {"key down F12", 98}, {"command 40045", 6}, {"command 40046", 5},
+        {"command 40047", 97}, {"command 40048", 96}, {"command 40049", 94}, {"command 40042", 98},
+        {"key down F2 alt", 4}, {"key down F3 alt", 2}, {"command 40011", 4},
+    };
+    settings();
+    object("start", kWaitForInput);
+    for (const Case& c : cases) {
+        events(std::string("100 ") + c.event + "\n");
+        m_options.maxGameMs = 500;
+        int last = 0;
+        m_inspect = [&](shell::Program& p) { p.addExitStep("probe", [&] { last = p.requests().lastHandled(); }); };
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(last, c.request) << c.event;
+    }
+}
+
+TEST_F(Program, SkipKeysAndCommandsSetTheSkipModes)
+{
+    settings();
+    object("start", kWaitForInput);
+    struct Case {
+        const char* event;
+        bool force, read, automatic;
+    } const cases[] = {{"key down F6", false, false, true}, {"key down F8", true, false, false},
+        {"command 40014", false, false, true}, {"command 40008", true, false, false}};
+    for (const Case& c : cases) {
+        events(std::string("100 ") + c.event + "\n");
+        m_options.maxGameMs = 300;
+        runtime::SkipModes modes;
+        m_inspect = [&](shell::Program& p) {
+            p.addExitStep("probe", [&] { modes = p.runtime().scheduler().modes(); });
+        };
+        run();
+        EXPECT_EQ(modes.forceSkip, c.force) << c.event;
+        EXPECT_EQ(modes.readSkip, c.read) << c.event;
+        EXPECT_EQ(modes.autoMode, c.automatic) << c.event;
+    }
+}
+
+TEST_F(Program, LimitsEndTheRunThroughTheExitSequence)
+{
+    settings();
+    object("start", kWaitForInput);
+    m_options.maxGameMs = 2000;
+    int32_t endedAt = 0;
+    m_inspect = [&](shell::Program& p) {
+        p.addExitStep("probe", [&] { endedAt = p.runtime().scheduler().gameTime(); });
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_GE(endedAt, 2000);
+    EXPECT_LT(endedAt, 2100);
+    EXPECT_EQ(stored("AbnormalTerminateFlg"), "0");
+}
+
+TEST(SystemRequests, LockMenuModeAndArrivals)
+{
+    shell::SystemRequests r;
+    r.setLock(true);
+    r.post(3);
+    EXPECT_EQ(r.pending(), 0) << "dropped under the lock";
+    for (int always : {92, 93, 94, 95}) {
+        r.post(always);
+        EXPECT_EQ(r.pending(), always);
+    }
+    r.setLock(false);
+    r.post(1);
+    int raised = 0;
+    shell::SystemRequests::Actions actions;
+    actions.raise = [&](uint32_t event, int, int32_t) { raised = static_cast<int>(event == 0xAAF02220); };
+    EXPECT_EQ(r.process(actions), 1);
+    EXPECT_EQ(raised, 1);
+    r.enterMenuMode();
+    EXPECT_EQ(r.menuModeRequest(), 1);
+    EXPECT_FALSE(r.mayPost(1)) << "the request that opened menu mode is refused";
+    EXPECT_TRUE(r.mayPost(3));
+    EXPECT_TRUE(r.takeArrival());
+    EXPECT_FALSE(r.takeArrival());
+    r.post(3);
+    EXPECT_EQ(r.process(actions), 0) << "nothing is processed in menu mode";
+    r.leaveMenuMode();
+    r.enterMenuMode();
+    EXPECT_EQ(r.menuModeRequest(), 9999);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The real SDL window on a virtual X server: a key, a click and the close
+# question driven through X, each run recorded and the recording replayed
+# headless to the same end. Usage: window_test.sh QUORIL GAME_DIR
+set -euo pipefail
+quoril=$1
+game=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$game" "$work/game"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
+
+# Runs quoril in a window with --record, does "$@" with xdotool once the
+# window is up, and checks that the game ended with status 0.
+drive() {
+  local name=$1
+  shift
+  rm -f "$work/game/debugout.log"
+  "$quoril" --record "$work/$name.events" "$work/game" 2>"$work/$name.err" &
+  local pid=$!
+  local win
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name "Quoril Hello" | head -1)
+  sleep 0.3
+  "$@" "$win"
+  # The game ends by itself after ten seconds; give up a little later.
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$name: the game did not end"; kill -9 "$pid"; exit 1
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$name: quoril ended with $status"; cat "$work/$name.err"; exit 1
+  fi
+}
+key() { xdotool key --window "$1" Return; }
+click() { xdotool mousemove --window "$1" 300 200 click 1; }
+# Alt+F4 posts the close; the question box appears (a window of the same
+# title); a click on its first button answers Yes.
+close_window() {
+  xdotool key --window "$1" alt+F4
+  sleep 1
+  local w
+  for w in $(xdotool search --onlyvisible --class ''); do
+    [ "$w" = "$1" ] && continue
+    [ "$(xdotool getwindowname "$w")" = "Quoril Hello" ] || continue
+    xdotool mousemove --window "$w" 70 85 click 1
+  done
+}
+
+drive key key
+grep -q "key down Return" "$work/key.events" || { echo "key: no key recorded"; cat "$work/key.events"; exit 1; }
+grep -q "input received" <(iconv -f CP932 -t UTF-8 "$work/game/debugout.log") || { echo "key: the game did not see it"; exit 1; }
+
+drive click click
+grep -q "button down left" "$work/click.events" || { echo "click: no click recorded"; cat "$work/click.events"; exit 1; }
+
+drive close close_window
+grep -q "close" "$work/close.events" || { echo "close: no close recorded"; cat "$work/close.events"; exit 1; }
+if grep -q "input received" <(iconv -f CP932 -t UTF-8 "$work/game/debugout.log"); then
+  echo "close: the game should have ended by closing"; exit 1
+fi
+
+# A windowed recording replays headless to the same end.
+rm -f "$work/game/debugout.log"
+"$quoril" --headless --input "$work/click.events" "$work/game"
+grep -q "input received" <(iconv -f CP932 -t UTF-8 "$work/game/debugout.log") || { echo "replay: not the same end"; exit 1; }
+echo "window test passed"

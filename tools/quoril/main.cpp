@@ -1,0 +1,69 @@
+// quoril: the program a player starts; runs one game folder in a window
+// or headless.
+#include "command_line.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/headless/headless_window.h"
+#include "platform/posix/posix_instance_lock.h"
+#include "platform/sdl/sdl_platform.h"
+#include "runtime/out_of_memory_report.h"
+#include "shell/program.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+using namespace quoril;
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    tools::CommandLine line;
+    std::string error;
+    if (!tools::parseCommandLine(args, line, error)) {
+        std::fprintf(stderr, "quoril: %s\n", error.c_str());
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(tools::usageText().c_str(), stdout);
+        return 0;
+    }
+    std::error_code ec;
+    std::string dir = line.gameDir.empty() ? std::filesystem::current_path(ec).string() : line.gameDir;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        std::fprintf(stderr, "quoril: game folder %s not found\n", dir.c_str());
+        return 2;
+    }
+    dir = std::filesystem::absolute(dir, ec).lexically_normal().string();
+    // The run's file system starts in the game folder; the command line's
+    // files are named from where quoril was started.
+    for (std::string* file : {&line.program.inputFile, &line.program.recordFile})
+        if (!file->empty())
+            *file = std::filesystem::absolute(*file, ec).lexically_normal().string();
+    if (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+
+    int status = 0;
+    if (line.program.headless) {
+        platform::HeadlessPlatform::Options options;
+        options.clockMode = line.program.fixedStepMs >= 0 ? platform::HeadlessClock::Mode::Stepped
+                                                          : platform::HeadlessClock::Mode::Real;
+        platform::parseAnswerPolicy(line.answer, options.answer);
+        options.currentDirectory = dir;
+        platform::HeadlessPlatform host(options);
+        platform::HeadlessWindow window;
+        platform::PosixInstanceLock lock(host.platform().environment.runtimeDirectory());
+        runtime::OutOfMemoryReport outOfMemory(host.dialogs());
+        shell::Program program(host.platform(), window, lock, line.program, &host.clock());
+        status = program.run();
+    } else {
+        if (!platform::SdlPlatform::displayAvailable()) {
+            std::fprintf(stderr, "quoril: no display to open a window on (use --headless)\n");
+            return 1;
+        }
+        platform::SdlPlatform host(dir);
+        platform::PosixInstanceLock lock(host.platform().environment.runtimeDirectory());
+        shell::Program program(host.platform(), host.window(), lock, line.program);
+        status = program.run();
+    }
+    return status;
+}
