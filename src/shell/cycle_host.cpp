@@ -61,7 +61,7 @@ int CycleHost::pump()
 {
     runtime::Scheduler& scheduler = m_program.runtime().scheduler();
     platform::Window& window = m_program.window();
-    int32_t now = scheduler.gameTime();
+    int32_t now = scheduler.cycleGameTime();
     while (m_replayNext < m_replay.events.size() && m_replay.events[m_replayNext].time <= now) {
         const TimedEvent& t = m_replay.events[m_replayNext++];
         if (t.isPad) {
@@ -93,7 +93,7 @@ void CycleHost::checkLimits()
     if (m_limitReached || m_program.state().quitRequested)
         return;
     const ProgramOptions& o = m_program.options();
-    int32_t now = m_program.runtime().scheduler().gameTime();
+    int32_t now = m_program.runtime().scheduler().cycleGameTime();
     if ((o.maxGameMs >= 0 && now >= o.maxGameMs) || (o.maxFrames >= 0 && m_frames >= o.maxFrames)) {
         m_limitReached = true;
         m_program.exitSequence();
@@ -111,7 +111,7 @@ void CycleHost::pollJoystick()
     platform::PadState pad = m_replayHasPad ? m_replayPad : m_program.window().pad();
     if (m_record && !(pad == m_lastPad)) {
         TimedEvent t;
-        t.time = m_program.runtime().scheduler().gameTime();
+        t.time = m_program.runtime().scheduler().cycleGameTime();
         t.isPad = true;
         t.pad = pad;
         record(t);
@@ -151,7 +151,7 @@ int32_t CycleHost::takePress(int code, int32_t since) { return m_program.input()
 
 bool CycleHost::downOrPressedWithin(int code, int32_t withinMs)
 {
-    return m_program.input().downOrPressedWithin(code, m_program.runtime().scheduler().gameTime(), withinMs);
+    return m_program.input().downOrPressedWithin(code, m_program.runtime().scheduler().cycleGameTime(), withinMs);
 }
 
 bool CycleHost::capsLockToggle() { return m_program.input().capsLockToggle(); }
@@ -232,7 +232,7 @@ bool CycleHost::idle(int32_t ms)
     return true;
 }
 
-int32_t CycleHost::pressTime() { return m_program.runtime().scheduler().gameTime(); }
+int32_t CycleHost::pressTime() { return m_program.runtime().scheduler().cycleGameTime(); }
 
 bool CycleHost::choiceSkip() { return m_program.runtime().scheduler().modes().choiceSkip; }
 

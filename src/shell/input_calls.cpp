@@ -16,7 +16,7 @@ class InputCalls final : public runtime::CallArea {
 public:
     explicit InputCalls(Program& program) : m_program(program), m_input(program.input()) {}
 
-    int32_t now() { return m_program.runtime().scheduler().gameTime(); }
+    int32_t now() { return m_program.runtime().scheduler().cycleGameTime(); }
 
     void reset(CallContext& c)
     {

@@ -305,7 +305,7 @@ TEST_F(Program, LimitsEndTheRunThroughTheExitSequence)
     m_options.maxGameMs = 2000;
     int32_t endedAt = 0;
     m_inspect = [&](shell::Program& p) {
-        p.addExitStep("probe", [&] { endedAt = p.runtime().scheduler().gameTime(); });
+        p.addExitStep("probe", [&] { endedAt = p.runtime().scheduler().cycleGameTime(); });
     };
     EXPECT_EQ(run(), 0);
     EXPECT_GE(endedAt, 2000);
