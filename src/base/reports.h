@@ -25,6 +25,11 @@ public:
     // Error box, then the program ends with `exitCode`. Returns only where
     // the program cannot be ended; the caller then fails safely.
     virtual void reportFatal(std::string_view text, int exitCode) = 0;
+
+    // One line for the debug log (CP932), for what the user need not be
+    // asked about but a game's author wants to know (a data folder entry
+    // that was skipped). Nothing where there is no log.
+    virtual void logLine(std::string_view text) {}
 };
 
 } // namespace quoril::base

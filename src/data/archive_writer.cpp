@@ -172,16 +172,33 @@ FolderMembers collectFolderMembers(platform::FileSystem& files, const std::strin
         }
         out.members.push_back({std::string(file.key), std::move(path)});
         return true;
-    });
+    }, [&](const ScanNotice& notice) { out.notices.push_back(describeScanNotice(notice)); });
     if (!out.error.empty())
         out.members.clear();
     return out;
 }
 
+std::string describeScanNotice(const ScanNotice& notice)
+{
+    switch (notice.kind) {
+    case ScanNotice::Kind::LinkedFolder:
+        return "skipped " + notice.path + ": it leads to " + notice.other + ", which is scanned already";
+    case ScanNotice::Kind::TooDeep:
+        return "skipped " + notice.path + ": deeper than " + std::to_string(kMaxScanDepth) + " folders";
+    case ScanNotice::Kind::NotARegularFile:
+        return "skipped " + notice.path + ": not a regular file";
+    case ScanNotice::Kind::UnconvertibleName:
+        return notice.path + ": the name does not convert to CP932 exactly; bytes that are not UTF-8 stay as they are";
+    }
+    return notice.path;
+}
+
 std::string packFolder(platform::FileSystem& files, const std::string& folder, const std::string& archivePath,
-    ArchiveVersion version)
+    ArchiveVersion version, std::vector<std::string>* notices)
 {
     FolderMembers collected = collectFolderMembers(files, folder);
+    if (notices)
+        *notices = collected.notices;
     if (!collected.error.empty())
         return collected.error;
     const auto& members = collected.members;

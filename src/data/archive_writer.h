@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/archive_format.h"
+#include "data/folder_scan.h"
 #include "platform/file_system.h"
 
 #include <cstdint>
@@ -39,12 +40,19 @@ struct FolderMember {
 struct FolderMembers {
     std::vector<FolderMember> members;
     std::string error;
+    // What the scan left out or could not name exactly, one line each
+    // (UTF-8), for the packer to print.
+    std::vector<std::string> notices;
 };
 FolderMembers collectFolderMembers(platform::FileSystem& files, const std::string& folder);
 
 // Packs every file under `folder` into `archivePath` (written through a
-// temporary file). Returns "" or the error.
+// temporary file). Returns "" or the error; what the scan skipped goes to
+// `notices` when given.
 std::string packFolder(platform::FileSystem& files, const std::string& folder, const std::string& archivePath,
-    ArchiveVersion version);
+    ArchiveVersion version, std::vector<std::string>* notices = nullptr);
+
+// One line saying what the scan skipped and why (UTF-8).
+std::string describeScanNotice(const ScanNotice& notice);
 
 } // namespace quoril::data

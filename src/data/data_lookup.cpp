@@ -178,13 +178,36 @@ int DataLookup::loadFolder(DataSource& source, const std::string& root)
         if (m_scanHook)
             m_scanHook();
         return true;
-    });
+    }, [this](const ScanNotice& notice) { logScanNotice(notice); });
     if (!completed || source.entries.empty()) {
         source.dropIndex();
         source.kind = kKindNone;
         return kKindNone;
     }
     return kKindFolder;
+}
+
+void DataLookup::logScanNotice(const ScanNotice& notice)
+{
+    std::string format;
+    switch (notice.kind) {
+    case ScanNotice::Kind::LinkedFolder:
+        format = base::engineText("フォルダ[%s]は読み込み済みのフォルダ[%s]へのリンクなので読み込みません");
+        break;
+    case ScanNotice::Kind::TooDeep:
+        format = base::engineText("フォルダ[%s]は階層が深すぎるので読み込みません");
+        break;
+    case ScanNotice::Kind::NotARegularFile:
+        format = base::engineText("[%s]は通常のファイルではないので読み込みません");
+        break;
+    case ScanNotice::Kind::UnconvertibleName:
+        format = base::engineText("ファイル名[%s]には変換できない文字があります");
+        break;
+    }
+    std::string text = base::formatMessage(format,
+        {std::string_view(engineNameOf(notice.path)), std::string_view(engineNameOf(notice.other))});
+    if (m_loggedNotices.insert(text).second)
+        m_reports.logLine(text);
 }
 
 void DataLookup::SetBaseFolder(std::string_view path)

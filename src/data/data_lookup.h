@@ -6,12 +6,14 @@
 #include "base/game_files.h"
 #include "base/reports.h"
 #include "data/data_source.h"
+#include "data/folder_scan.h"
 #include "platform/file_system.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +117,7 @@ private:
     int loadArchive(DataSource& source, platform::InputFile& file, const std::string& path);
     int loadFolder(DataSource& source, const std::string& root);
     std::string absolute(const std::string& path);
+    void logScanNotice(const ScanNotice& notice);
     std::optional<Hit> find(std::string_view name, Walk walk);
 
     platform::FileSystem& m_files;
@@ -123,6 +126,9 @@ private:
     std::vector<std::unique_ptr<DataSource>> m_sources;
     std::string m_base;
     std::function<void()> m_scanHook;
+    // Scan notices logged already: sources are scanned again whenever an
+    // object is missing, and each skip is told once.
+    std::set<std::string> m_loggedNotices;
 };
 
 } // namespace quoril::data

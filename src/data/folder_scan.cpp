@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <utility>
 
 namespace quoril::data {
 
@@ -44,12 +46,15 @@ bool isAscii(std::string_view text)
 }
 
 // The CP932 forms of the non-ASCII names of a listing ("" for ASCII names,
-// which read the same). One conversion serves the whole folder: the names
-// are joined with '/', which no file name holds and which stays '/' in
-// CP932 (it is never a trail byte either), and split again.
-std::vector<std::string> engineNamesOf(const std::vector<platform::DirectoryEntry>& listing)
+// which read the same), and whether each converted exactly. One conversion
+// serves the whole folder: the names are joined with '/', which no file
+// name holds and which stays '/' in CP932 (it is never a trail byte
+// either), and split again; a damaged name, which the joined conversion
+// cannot point at, sends every name through on its own.
+std::vector<std::string> engineNamesOf(const std::vector<platform::DirectoryEntry>& listing, std::vector<bool>& inexact)
 {
     std::vector<std::string> out(listing.size());
+    inexact.assign(listing.size(), false);
     std::string joined;
     std::vector<size_t> which;
     for (size_t i = 0; i < listing.size(); ++i) {
@@ -62,11 +67,14 @@ std::vector<std::string> engineNamesOf(const std::vector<platform::DirectoryEntr
     }
     if (which.empty())
         return out;
-    std::string converted = base::utf8ToCp932(joined);
-    if (static_cast<size_t>(std::count(converted.begin(), converted.end(), '/')) != which.size() - 1) {
-        // A damaged UTF-8 sequence swallowed a separator: one at a time.
-        for (size_t i : which)
-            out[i] = base::utf8ToCp932(listing[i].name);
+    bool exact = true;
+    std::string converted = base::utf8ToCp932(joined, exact);
+    if (!exact || static_cast<size_t>(std::count(converted.begin(), converted.end(), '/')) != which.size() - 1) {
+        for (size_t i : which) {
+            bool one = true;
+            out[i] = base::utf8ToCp932(listing[i].name, one);
+            inexact[i] = !one;
+        }
         return out;
     }
     size_t start = 0;
@@ -93,9 +101,34 @@ void lowerInPlace(std::string& text)
 class Scanner {
 public:
     Scanner(platform::FileSystem& files, std::vector<std::string>& folders,
-        const std::function<bool(const ScannedFile&)>& onFile)
-        : m_files(files), m_folders(folders), m_onFile(onFile)
+        const std::function<bool(const ScannedFile&)>& onFile, const ScanNotices& notices)
+        : m_files(files), m_folders(folders), m_onFile(onFile), m_notices(notices)
     {
+    }
+
+    bool scanRoot(const std::string& root)
+    {
+        enter(root);
+        return scan(root, 0);
+    }
+
+private:
+    // Remembers the folder at `path` as entered. Returns the path it was
+    // entered by before, or nullptr the first time (and when the file
+    // system cannot tell which folder it is).
+    const std::string* enter(const std::string& path)
+    {
+        auto info = m_files.stat(path);
+        if (!info || (info->device == 0 && info->inode == 0))
+            return nullptr;
+        auto [it, inserted] = m_entered.try_emplace({info->device, info->inode}, path);
+        return inserted ? nullptr : &it->second;
+    }
+
+    void notice(ScanNotice::Kind kind, std::string path, std::string other = {})
+    {
+        if (m_notices)
+            m_notices(ScanNotice {kind, std::move(path), std::move(other)});
     }
 
     bool scan(const std::string& path, int depth)
@@ -108,20 +141,36 @@ public:
         // Keys are CP932; the prefix is converted once per folder, and the
         // names that need converting all at once.
         std::string prefix = engineNameOf(bracketKeyPrefix(path));
-        std::vector<std::string> engineNames = engineNamesOf(*listing);
+        std::vector<bool> inexact;
+        std::vector<std::string> engineNames = engineNamesOf(*listing, inexact);
         for (size_t i = 0; i < listing->size(); ++i) {
             const auto& entry = (*listing)[i];
             if (entry.hidden)
                 continue;
+            std::string child = path + "/" + entry.name;
             if (entry.isDirectory) {
-                if (isExcludedFolder(entry.name) || depth + 1 >= kMaxScanDepth)
+                if (isExcludedFolder(entry.name))
                     continue;
-                if (!scan(path + "/" + entry.name, depth + 1))
+                if (depth + 1 >= kMaxScanDepth) {
+                    notice(ScanNotice::Kind::TooDeep, child);
+                    continue;
+                }
+                if (const std::string* before = enter(child)) {
+                    notice(ScanNotice::Kind::LinkedFolder, child, *before);
+                    continue;
+                }
+                if (!scan(child, depth + 1))
                     return false;
                 continue;
             }
             if (isExcludedFile(entry.name))
                 continue;
+            if (entry.isOther) {
+                notice(ScanNotice::Kind::NotARegularFile, child);
+                continue;
+            }
+            if (inexact[i])
+                notice(ScanNotice::Kind::UnconvertibleName, child);
             m_key = prefix;
             m_key += engineNames[i].empty() ? entry.name : engineNames[i];
             lowerInPlace(m_key);
@@ -131,10 +180,11 @@ public:
         return true;
     }
 
-private:
     platform::FileSystem& m_files;
     std::vector<std::string>& m_folders;
     const std::function<bool(const ScannedFile&)>& m_onFile;
+    const ScanNotices& m_notices;
+    std::map<std::pair<uint64_t, uint64_t>, std::string> m_entered; // (device, inode) -> path
     std::string m_key;
 };
 
@@ -181,10 +231,10 @@ bool isExcludedFile(std::string_view name)
 }
 
 bool scanFolder(platform::FileSystem& files, const std::string& root, std::vector<std::string>& folders,
-    const std::function<bool(const ScannedFile&)>& onFile)
+    const std::function<bool(const ScannedFile&)>& onFile, const ScanNotices& notices)
 {
-    Scanner scanner(files, folders, onFile);
-    return scanner.scan(root, 0);
+    Scanner scanner(files, folders, onFile, notices);
+    return scanner.scanRoot(root);
 }
 
 } // namespace quoril::data

@@ -22,12 +22,31 @@ struct ScannedFile {
     std::string_view key;
 };
 
-// Deeper folders are not scanned: a symbolic link that points at one of its
-// own parents would otherwise make the scan endless.
+// Deeper folders are not scanned (each folder is entered once, so links
+// cannot make a scan endless; the limit bounds the paths).
 inline constexpr int kMaxScanDepth = 64;
 
+// What the scan left out that a game's author should hear of.
+struct ScanNotice {
+    enum class Kind {
+        LinkedFolder,  // `path` leads to the folder `other`, scanned already
+        TooDeep,       // the folder `path` lies deeper than kMaxScanDepth
+        NotARegularFile, // `path` is a FIFO, a device, a socket or a broken link
+        UnconvertibleName, // `path`'s name does not convert to CP932 exactly
+    };
+    Kind kind;
+    std::string path;  // absolute UTF-8
+    std::string other; // LinkedFolder only
+};
+using ScanNotices = std::function<void(const ScanNotice&)>;
+
 // Scans `root` (an absolute UTF-8 path without a trailing '/') and its
-// subfolders in listing order, a subfolder at the place it is listed.
+// subfolders in listing order, a subfolder at the place it is listed. A
+// folder is entered once: a link to a folder entered already (by device and
+// inode) is skipped. Entries that are neither files nor folders, and
+// folders past kMaxScanDepth, are skipped; each skip, and each name that
+// does not convert to CP932 exactly (it is indexed as converted, invalid
+// bytes kept), goes to `notices` when given.
 // Hidden entries are skipped; so are folders whose name ends in "." or,
 // ignoring case, is "debuginfo" or "mdb" or contains "backup", and files
 // whose last extension is one of the excluded program, log and database
@@ -35,7 +54,7 @@ inline constexpr int kMaxScanDepth = 64;
 // trailing '/'); `onFile` is called for every indexed file and returns
 // false to stop the scan. Returns false when it was stopped.
 bool scanFolder(platform::FileSystem& files, const std::string& root, std::vector<std::string>& folders,
-    const std::function<bool(const ScannedFile&)>& onFile);
+    const std::function<bool(const ScannedFile&)>& onFile, const ScanNotices& notices = nullptr);
 
 // The key prefix of files in the folder at `absolutePath` (UTF-8): every
 // "[...]" text in order, brackets dropped, not yet lower-cased.

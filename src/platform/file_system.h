@@ -42,12 +42,19 @@ struct FileInfo {
     // Last-write time in 100-ns units since 1601-01-01 (the file-time scale
     // the engine compares), 0 when unknown.
     uint64_t writeTime = 0;
+    // Which file this is: two paths with the same device and inode are the
+    // same file or folder (reached through a link). Both 0 when unknown.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 struct DirectoryEntry {
     std::string name;
     bool isDirectory = false;
     bool hidden = false;
+    // Neither a regular file nor a folder: a FIFO, a device, a socket, or a
+    // link that leads nowhere. Nothing is ever read from one.
+    bool isOther = false;
 };
 
 enum class WriteMode { Truncate, Append };

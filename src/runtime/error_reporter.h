@@ -73,6 +73,7 @@ public:
     void reportError(std::string_view text) override { ErrorBox(text); }
     void reportNotice(std::string_view text) override { InfoBox(text); }
     void reportFatal(std::string_view text, int exitCode) override;
+    void logLine(std::string_view text) override { DebugLog(text); }
 
     // Ends the program after Cancel or a fatal report through the window's
     // exit; returns only where nothing ends it.

@@ -38,6 +38,44 @@ TEST(Cp932, RoundTripAndReplacement)
     EXPECT_EQ(cp932ToUtf8("ab\x82"), "ab\xEF\xBF\xBD");
 }
 
+// A damaged sequence costs only its own bytes: the bytes after it convert
+// as they would alone, so a dot after a stray byte stays a dot.
+TEST(Cp932, OnlyTheBytesOfAValidSequenceAreConsumed)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+        bool exact;
+    };
+    const Case toCp932[] = {
+        {"a stray lead byte before a dot", "\xC3.txt", "\xC3.txt", false},
+        {"a cut three-byte sequence", "a\xE3\x81" "b", "a\xE3\x81" "b", false},
+        {"a lone continuation byte", "\x80x", "\x80x", false},
+        {"an overlong slash", "\xC0\xAF/", "\xC0\xAF/", false},
+        {"a character CP932 lacks", "\xF0\x9F\x98\x80.txt", "?.txt", false},
+        {"plain text", "名前.txt", "\x96\xBC\x91\x4F.txt", true},
+    };
+    for (const auto& c : toCp932) {
+        SCOPED_TRACE(c.name);
+        bool exact = !c.exact;
+        EXPECT_EQ(utf8ToCp932(c.in, exact), c.out);
+        EXPECT_EQ(exact, c.exact);
+    }
+    const Case toUtf8[] = {
+        {"a lone lead byte before a dot", "\x81.txt", "\xEF\xBF\xBD.txt", false},
+        {"a lone lead byte before a digit", "\x82" "1\x82\xA0", "\xEF\xBF\xBD" "1あ", false},
+        {"a byte that is no character", "\xA0x", "\xEF\xBF\xBDx", false},
+        {"plain text", "\x96\xBC\x91\x4F.txt", "名前.txt", true},
+    };
+    for (const auto& c : toUtf8) {
+        SCOPED_TRACE(c.name);
+        bool exact = !c.exact;
+        EXPECT_EQ(cp932ToUtf8(c.in, exact), c.out);
+        EXPECT_EQ(exact, c.exact);
+    }
+}
+
 TEST(SjisText, DoubleByteCharactersAreOneCharacter)
 {
     std::string s = utf8ToCp932("表示A"); // 0x95 0x5C is "表": its trail byte is a backslash

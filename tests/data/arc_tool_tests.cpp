@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+
 #include <regex>
 #include <sstream>
 
@@ -124,6 +128,30 @@ TEST(data_arc_tool, ExtractWritesTheMemberBytes)
     ToolRun missing = arc(game, {"extract", "data.arc", "ev01.png"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("no member ev01.png"), std::string::npos);
+}
+
+// The packer follows the scan's rules: a link to a folder packed already is
+// skipped, and so is a FIFO (opening it would wait for ever); each skip is
+// told once, and the archive still holds everything else.
+TEST(data_arc_tool, PackSkipsLinkedFoldersAndOtherFilesAndSaysSo)
+{
+    TempFolder game;
+    game.write("data/bg01.png", "background");
+    std::filesystem::create_directory_symlink(".", game.path("data/a"));
+    std::filesystem::create_directory_symlink(".", game.path("data/b"));
+    ASSERT_EQ(::mkfifo(game.path("data/pipe.png").c_str(), 0600), 0);
+    ToolRun r = arc(game, {"pack", "data", "out.arc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> said = lines(r.err);
+    const std::string expected[] = {
+        "quoril-arc: skipped " + game.path("data/a") + ": it leads to " + game.path("data") + ", which is scanned already",
+        "quoril-arc: skipped " + game.path("data/b") + ": it leads to " + game.path("data") + ", which is scanned already",
+        "quoril-arc: skipped " + game.path("data/pipe.png") + ": not a regular file",
+    };
+    for (const auto& line : expected)
+        EXPECT_EQ(std::count(said.begin(), said.end(), line), 1) << r.err;
+    ToolRun listed = arc(game, {"list", "out.arc"});
+    EXPECT_EQ(lines(listed.out).size(), 1u) << listed.out;
 }
 
 TEST(data_arc_tool, FailuresExitWithOneAndSayWhy)

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <sys/stat.h>
 #include <thread>
 
 namespace quoril::data {
@@ -204,6 +207,44 @@ TEST_F(data_lookup, ALinkToAnOwnParentFolderDoesNotScanForever)
     // where a system resolves more.
     EXPECT_LE(lookup.sources()[0].indexSize, static_cast<size_t>(kMaxScanDepth));
     EXPECT_EQ(lookup.Ffpath("a.png"), game.path("data/a.png"));
+}
+
+// Strange trees end, skip what cannot be read, and say so once in the log:
+// two links to the folder itself (2^64 paths without the rule), a FIFO,
+// folders past the depth limit, and a name that is not UTF-8.
+TEST_F(data_lookup, StrangeTreesAreScannedOnceAndTheSkipsLoggedOnce)
+{
+    game.write("data/a.png", "a");
+    std::filesystem::create_directory_symlink(".", game.path("data/a"));
+    std::filesystem::create_directory_symlink(".", game.path("data/b"));
+    ASSERT_EQ(::mkfifo(game.path("data/pipe.png").c_str(), 0600), 0);
+    std::string deep = "data/deep";
+    for (int i = 0; i < kMaxScanDepth; ++i)
+        deep += "/d";
+    game.write(deep + "/lost.png", "lost");
+    game.write("data/\xC3.txt", "stray byte");
+    std::vector<std::string> logs;
+    for (int scan = 0; scan < 2; ++scan) {
+        ASSERT_EQ(lookup.AddDataSource("data", false), kKindFolder);
+        EXPECT_EQ(lookup.sources()[0].indexSize, 2u) << "a.png and the stray-byte name, once each";
+        EXPECT_EQ(open("a.png"), "a");
+        EXPECT_EQ(open("pipe.png"), "<none>");
+        EXPECT_EQ(open("lost.png"), "<none>");
+        EXPECT_EQ(open("\xC3.txt"), "stray byte") << "the dot after the stray byte stays";
+    }
+    std::vector<std::string> lines = reports.logLines();
+    std::string cut = game.path(deep.substr(0, deep.size() - 2));
+    const std::string expected[] = {
+        "フォルダ[" + game.path("data/a") + "]は読み込み済みのフォルダ[" + game.path("data") + "]へのリンクなので読み込みません",
+        "フォルダ[" + game.path("data/b") + "]は読み込み済みのフォルダ[" + game.path("data") + "]へのリンクなので読み込みません",
+        "[" + game.path("data/pipe.png") + "]は通常のファイルではないので読み込みません",
+        "フォルダ[" + cut + "]は階層が深すぎるので読み込みません",
+    };
+    for (const auto& line : expected)
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    EXPECT_EQ(lines.size(), std::size(expected) + 1) << "and the name that does not convert";
+    for (const auto& box : reports.boxes)
+        ADD_FAILURE() << "no box for a skip: " << box.text;
 }
 
 TEST_F(data_lookup, CancelOnADuplicateGivesUpTheSource)

@@ -38,6 +38,11 @@ public:
     {
         boxes.push_back({Box::Kind::Fatal, base::cp932ToUtf8(text), exitCode});
     }
+    // Debug-log lines, UTF-8.
+    std::vector<std::string> logs;
+    void logLine(std::string_view text) override { logs.push_back(base::cp932ToUtf8(text)); }
+    std::vector<std::string> logLines() const { return logs; }
+
     std::vector<std::string> texts(Box::Kind kind) const
     {
         std::vector<std::string> out;

@@ -77,7 +77,10 @@ int pack(Context& c, std::span<const std::string> args)
     }
     if (positional.size() != 2)
         return c.usage();
-    std::string error = data::packFolder(c.files, positional[0], positional[1], version);
+    std::vector<std::string> notices;
+    std::string error = data::packFolder(c.files, positional[0], positional[1], version, &notices);
+    for (const auto& line : notices)
+        c.err << "quoril-arc: " << line << "\n";
     if (!error.empty())
         return c.fail(positional[1] + ": " + error);
     return 0;

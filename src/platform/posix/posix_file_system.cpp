@@ -180,6 +180,8 @@ std::optional<FileInfo> PosixFileSystem::stat(const std::string& path)
     info.size = static_cast<uint64_t>(st.st_size);
     info.writeTime = kFileTimeEpochOffset + static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000ull +
         static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+    info.device = static_cast<uint64_t>(st.st_dev);
+    info.inode = static_cast<uint64_t>(st.st_ino);
     return info;
 }
 
@@ -199,10 +201,20 @@ std::optional<std::vector<DirectoryEntry>> PosixFileSystem::listDirectory(const 
         DirectoryEntry entry;
         entry.name = name;
         entry.hidden = name[0] == '.';
-        if (e->d_type == DT_DIR)
+        if (e->d_type == DT_DIR) {
             entry.isDirectory = true;
-        else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
-            entry.isDirectory = isDirectoryPath(*real + "/" + name);
+        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            // What a link leads to decides; a link to nothing is no file.
+            struct stat st;
+            if (::stat((*real + "/" + name).c_str(), &st) != 0)
+                entry.isOther = true;
+            else if (S_ISDIR(st.st_mode))
+                entry.isDirectory = true;
+            else if (!S_ISREG(st.st_mode))
+                entry.isOther = true;
+        } else if (e->d_type != DT_REG) {
+            entry.isOther = true;
+        }
         out.push_back(std::move(entry));
     }
     closedir(dir);
