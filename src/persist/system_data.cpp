@@ -38,8 +38,10 @@ void SystemData::loadOnce()
     // earned, only games are not saved and loaded then.
     std::string error;
     if (auto bytes = platform::readWholeFile(m_s.files, path(kReadMarkFileName))) {
-        if (!m_readMarks.load(*bytes, error))
+        if (!m_readMarks.load(*bytes, error)) {
             m_s.errors.DebugLog("read marks: " + error);
+            keepDamaged(kReadMarkFileName, *bytes);
+        }
     }
     auto bytes = platform::readWholeFile(m_s.files, path(kSystemFileName));
     if (!bytes)
@@ -51,6 +53,7 @@ void SystemData::loadOnce()
     if (result != SystemFileRead::Loaded) {
         m_s.errors.DebugLog(base::utf8ToCp932(kEternalsFailed));
         m_s.errors.DebugLog("system file: " + error);
+        keepDamaged(kSystemFileName, *bytes);
         return;
     }
     runtime::VariableTable& table = m_s.eternals;
@@ -66,6 +69,19 @@ bool SystemData::write(const char* relative, std::span<const uint8_t> bytes)
     std::string folder = m_s.saveFolder();
     m_s.files.createDirectories((folder.empty() ? std::string() : folder + "/") + "savedata");
     return m_s.files.writeFileAtomic(path(relative), bytes, true);
+}
+
+void SystemData::keepDamaged(const char* relative, std::span<const uint8_t> bytes)
+{
+    // The exit rewrites the file from what could be read, so a damaged file
+    // would be lost for good; its bytes are kept beside it for the player or
+    // a support request. Nothing is written while saving is disabled, as the
+    // file itself is then never replaced.
+    if (savingDisabled())
+        return;
+    std::string kept = std::string(relative) + ".damaged";
+    if (write(kept.c_str(), bytes))
+        m_s.errors.DebugLog("kept the damaged file as " + kept);
 }
 
 void SystemData::writeSystemFile()

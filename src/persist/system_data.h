@@ -52,6 +52,7 @@ private:
     bool savingDisabled();
     std::string path(const char* relative);
     bool write(const char* relative, std::span<const uint8_t> bytes);
+    void keepDamaged(const char* relative, std::span<const uint8_t> bytes);
 
     SystemDataServices m_s;
     SeenNames m_seen;

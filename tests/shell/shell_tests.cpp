@@ -434,6 +434,10 @@ main:
     bytes[40024 + 4] = 2; // ...a string at an offset past the empty block
     writeBytes("savedata/quoril_system.qss", bytes);
     run(1, 0, 1);
+    // The damaged bytes are kept beside the file that the exit rewrote.
+    std::ifstream kept(m_dir / "savedata" / "quoril_system.qss.damaged", std::ios::binary);
+    std::vector<uint8_t> keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(keptBytes, bytes);
 }
 
 } // namespace
