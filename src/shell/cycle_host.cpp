@@ -210,6 +210,9 @@ int32_t CycleHost::idleWaitMs()
 
 bool CycleHost::idle(int32_t ms)
 {
+    // A headless sound device mixes up to the clock here, once per cycle;
+    // a card's device only hands over the stream thread's reports.
+    m_program.engine().sound().pump();
     if (m_stepped) {
         // The fixed step: game time moves by the same amount every cycle,
         // so a run is the same however fast the machine is.

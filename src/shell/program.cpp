@@ -23,8 +23,8 @@ constexpr uint32_t kMenuArrivalEvent = 0x42629F01;
 } // namespace
 
 Program::Program(platform::Platform& platform, platform::Window& window, platform::InstanceLock& lock,
-    ProgramOptions options, platform::HeadlessClock* stepped)
-    : m_platform(platform), m_window(window), m_lock(lock), m_options(std::move(options)), m_engine(platform),
+    ProgramOptions options, platform::HeadlessClock* stepped, platform::AudioSink* audio)
+    : m_platform(platform), m_window(window), m_lock(lock), m_options(std::move(options)), m_engine(platform, audio),
       m_host(*this, m_options.fixedStepMs >= 0 ? stepped : nullptr), m_input(m_host), m_joystick(m_input),
       m_main(*this), m_inputEvents(m_input, window)
 {

@@ -29,9 +29,10 @@ namespace quoril::shell {
 class Program final : public runtime::ShellServices, public runtime::ReportWindow {
 public:
     // The platform, window and lock must outlive the program. `stepped` is
-    // the headless clock that --fixed-step advances (nullptr otherwise).
+    // the headless clock that --fixed-step advances (nullptr otherwise);
+    // `audio` the sound device (nullptr: sound nobody hears).
     Program(platform::Platform& platform, platform::Window& window, platform::InstanceLock& lock,
-        ProgramOptions options, platform::HeadlessClock* stepped = nullptr);
+        ProgramOptions options, platform::HeadlessClock* stepped = nullptr, platform::AudioSink* audio = nullptr);
     ~Program() override;
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

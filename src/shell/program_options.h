@@ -13,6 +13,7 @@ struct ProgramOptions {
     int32_t fixedStepMs = -1; // --fixed-step: each cycle moves the stepped clock by this much
     std::string inputFile;   // --input: events to replay on the game clock
     std::string recordFile;  // --record: write the events this run receives
+    std::string audioOutFile; // --audio-out: headless, write what the mixer produced as a WAV file
 };
 
 } // namespace quoril::shell

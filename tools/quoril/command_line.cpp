@@ -62,6 +62,11 @@ const std::vector<Option>& options()
                 c.program.recordFile = v;
                 return std::string();
             }},
+        {"--audio-out", "FILE.wav", "headless: write the sound the mixer produced to FILE.wav (44100 Hz stereo 16-bit)",
+            [](CommandLine& c, const std::string& v) {
+                c.program.audioOutFile = v;
+                return std::string();
+            }},
         {"--help", nullptr, "show this text",
             [](CommandLine& c, const std::string&) {
                 c.help = true;
@@ -122,6 +127,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
     if (out.program.fixedStepMs >= 0 && !out.program.headless) {
         error = "--fixed-step needs --headless";
+        return false;
+    }
+    if (!out.program.audioOutFile.empty() && !out.program.headless) {
+        error = "--audio-out needs --headless";
         return false;
     }
     return true;

@@ -3,10 +3,13 @@
 #include "command_line.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/headless_window.h"
+#include "platform/headless/null_audio_sink.h"
+#include "platform/sdl/sdl_audio_sink.h"
 #include "platform/posix/posix_instance_lock.h"
 #include "platform/sdl/sdl_platform.h"
 #include "runtime/out_of_memory_report.h"
 #include "shell/program.h"
+#include "sound/wav_writer.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +39,7 @@ int main(int argc, char** argv)
     dir = std::filesystem::absolute(dir, ec).lexically_normal().string();
     // The run's file system starts in the game folder; the command line's
     // files are named from where quoril was started.
-    for (std::string* file : {&line.program.inputFile, &line.program.recordFile})
+    for (std::string* file : {&line.program.inputFile, &line.program.recordFile, &line.program.audioOutFile})
         if (!file->empty())
             *file = std::filesystem::absolute(*file, ec).lexically_normal().string();
     if (dir.size() > 1 && dir.back() == '/')
@@ -53,8 +56,22 @@ int main(int argc, char** argv)
         platform::HeadlessWindow window;
         platform::PosixInstanceLock lock(host.platform().environment.runtimeDirectory());
         runtime::OutOfMemoryReport outOfMemory(host.dialogs());
-        shell::Program program(host.platform(), window, lock, line.program, &host.clock());
-        status = program.run();
+        // The headless sound device consumes samples on the clock; with
+        // --audio-out it keeps them for the WAV file written at the end.
+        platform::NullAudioSink audio;
+        audio.setCapture(!line.program.audioOutFile.empty());
+        {
+            shell::Program program(host.platform(), window, lock, line.program, &host.clock(), &audio);
+            status = program.run();
+        }
+        if (!line.program.audioOutFile.empty()) {
+            auto wav = sound::encodeWav(audio.captured(), platform::kAudioChannels, platform::kAudioRate);
+            if (!host.platform().files.writeFileAtomic(line.program.audioOutFile, wav, true)) {
+                std::fprintf(stderr, "quoril: cannot write %s\n", line.program.audioOutFile.c_str());
+                if (status == 0)
+                    status = 1;
+            }
+        }
     } else {
         if (!platform::SdlPlatform::displayAvailable()) {
             std::fprintf(stderr, "quoril: no display to open a window on (use --headless)\n");
@@ -62,7 +79,8 @@ int main(int argc, char** argv)
         }
         platform::SdlPlatform host(dir);
         platform::PosixInstanceLock lock(host.platform().environment.runtimeDirectory());
-        shell::Program program(host.platform(), host.window(), lock, line.program);
+        platform::SdlAudioSink audio;
+        shell::Program program(host.platform(), host.window(), lock, line.program, nullptr, &audio);
         status = program.run();
     }
     return status;
