@@ -346,7 +346,10 @@ bool Program::runGlobalInit()
     }
     rt.setInitRunning(true);
     rt.runFunction({start->code.get() + init->offset, start});
+    // Everything the global initialisation made belongs to the system from
+    // now on: its events and its pages outlive every game reset.
     rt.events().makeAllPermanent();
+    m_engine.graphics().pages().keepAll();
     rt.setInitRunning(false);
     return !m_state.quitRequested;
 }

@@ -161,6 +161,47 @@ done:
     EXPECT_EQ(count(log(), "game begins"), 3u);
 }
 
+TEST_F(Program, PagesMadeByTheGlobalInitialisationAreKept)
+{
+    // A kept page survives a release without force; a page made later does not.
+    settings();
+    object("start", R"(.entry main
+.function $init@GLOBAL
+    push.i 8
+    push.i 8
+    sys 0x83D81F59 2
+    put.i @a@GLOBAL
+    ret
+.function $main@GLOBAL
+main:
+    push.i 8
+    push.i 8
+    sys 0x83D81F59 2
+    put.i @b@GLOBAL
+    load.i @a@GLOBAL
+    sys.drop 0xC50DFD06 1
+    load.i @b@GLOBAL
+    sys.drop 0xC50DFD06 1
+    load.i @a@GLOBAL
+    sys 0x8D84B83F 1
+    jf agone
+    push.s "init page kept"
+    sys.drop 0xF3679C34 1
+agone:
+    load.i @b@GLOBAL
+    sys 0x8D84B83F 1
+    jf bgone
+    push.s "main page kept"
+    sys.drop 0xF3679C34 1
+bgone:
+    sys.drop 0x8D8FB32E 0
+    ret
+)");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "init page kept"), 1u);
+    EXPECT_EQ(count(log(), "main page kept"), 0u);
+}
+
 TEST_F(Program, ReturnToTitleAsksAndRestartsAtTheStartObject)
 {
     settings();
