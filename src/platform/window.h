@@ -40,7 +40,7 @@ public:
 
     // Creates the window (hidden until show()); false when no window can be
     // made (no display). Texts are UTF-8.
-    virtual bool create(const WindowSpec& spec) = 0;
+    virtual bool create(const WindowSpec& wanted) = 0;
     virtual bool created() const = 0;
     virtual void show() = 0;
     virtual void destroy() = 0;

@@ -248,12 +248,12 @@ void Program::createWindow()
     m_state.menuStates.alwaysOnTop = start.topMost != 0;
     m_engine.runtime().errors().setAutoOpenErrorLine(start.developer.autoOpenErrorLine != 0);
 
-    platform::WindowSpec spec;
-    spec.title = base::cp932ToUtf8(m_state.titleText);
-    spec.clientWidth = w.clientWidth;
-    spec.clientHeight = w.clientHeight;
-    spec.resizable = w.freeClientArea;
-    spec.statusBar = !m_state.releaseMode;
+    platform::WindowSpec wanted;
+    wanted.title = base::cp932ToUtf8(m_state.titleText);
+    wanted.clientWidth = w.clientWidth;
+    wanted.clientHeight = w.clientHeight;
+    wanted.resizable = w.freeClientArea;
+    wanted.statusBar = !m_state.releaseMode;
     // A stored position that lies too far off the screen goes back to the
     // system's choice.
     platform::ScreenArea screen = m_window.screen();
@@ -270,11 +270,11 @@ void Program::createWindow()
         y = screen.y + screen.height - w.clientHeight / 3;
     if (x == platform::WindowSpec::kDefaultPosition)
         y = platform::WindowSpec::kDefaultPosition;
-    spec.x = x;
-    spec.y = y;
-    if (!m_window.create(spec))
+    wanted.x = x;
+    wanted.y = y;
+    if (!m_window.create(wanted))
         return;
-    if (spec.statusBar)
+    if (wanted.statusBar)
         m_window.setStatusText(kStatusText);
     m_window.setAlwaysOnTop(m_state.menuStates.alwaysOnTop);
 }

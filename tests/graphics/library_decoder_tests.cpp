@@ -77,17 +77,17 @@ TEST(PngReaderTest, EveryColourTypeAndDepthInterlacedOrNot)
                 for (int x = 0; x < w; ++x)
                     for (int c = 0; c < channels; ++c)
                         samples.push_back((uint32_t(x * 37 + y * 101 + c * 59) * 2654435761u >> 7) % (top + 1));
-            PngSpec spec;
-            spec.width = w;
-            spec.height = h;
-            spec.colourType = k.colourType;
-            spec.bitDepth = k.bits;
-            spec.interlaced = interlaced;
-            spec.rows = packSamples(samples, w * channels, h, k.bits);
+            PngSpec recipe;
+            recipe.width = w;
+            recipe.height = h;
+            recipe.colourType = k.colourType;
+            recipe.bitDepth = k.bits;
+            recipe.interlaced = interlaced;
+            recipe.rows = packSamples(samples, w * channels, h, k.bits);
             if (k.colourType == 3)
                 for (int i = 0; i < (1 << k.bits); ++i)
-                    spec.palette.insert(spec.palette.end(), {uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 11)});
-            std::vector<uint8_t> file = quoril::testing::makePng(spec);
+                    recipe.palette.insert(recipe.palette.end(), {uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 11)});
+            std::vector<uint8_t> file = quoril::testing::makePng(recipe);
             ASSERT_FALSE(file.empty());
             PageList pages;
             DecodedPicture d = decodePng(file, pages);
@@ -178,11 +178,11 @@ TEST(PngReaderTest, TransparencyChunksGiveAlphaPages)
 
 TEST(PngReaderTest, DamagedFilesAreRefusedWithoutLeavingPages)
 {
-    PngSpec spec;
-    spec.width = 40;
-    spec.height = 30;
-    spec.rows.assign(40 * 30 * 3, 77);
-    std::vector<uint8_t> file = quoril::testing::makePng(spec);
+    PngSpec recipe;
+    recipe.width = 40;
+    recipe.height = 30;
+    recipe.rows.assign(40 * 30 * 3, 77);
+    std::vector<uint8_t> file = quoril::testing::makePng(recipe);
     std::vector<uint8_t> cut(file.begin(), file.begin() + file.size() / 2);
     std::vector<uint8_t> flipped = file;
     flipped[file.size() / 2] ^= 0xFF;

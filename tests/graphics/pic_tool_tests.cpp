@@ -69,9 +69,9 @@ protected:
 std::vector<uint8_t> rgbPicture(int kind, int w, int h, uint32_t seed)
 {
     std::mt19937 random(seed);
-    PngSpec spec;
-    spec.width = w;
-    spec.height = h;
+    PngSpec recipe;
+    recipe.width = w;
+    recipe.height = h;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c) {
@@ -79,9 +79,9 @@ std::vector<uint8_t> rgbPicture(int kind, int w, int h, uint32_t seed)
                     : kind == 1       ? uint8_t(x * 4 + y * 2 + c * 40)
                     : kind == 2       ? uint8_t(((x / 5 + y / 3) % 3) * 90 + c)
                                       : uint8_t(random() % 16 == 0 ? random() : (x % 7) * 30);
-                spec.rows.push_back(v);
+                recipe.rows.push_back(v);
             }
-    return quoril::testing::makePng(spec);
+    return quoril::testing::makePng(recipe);
 }
 
 } // namespace
@@ -126,15 +126,15 @@ TEST_F(PicToolTest, TrueColourRoundTripsInEveryVariant)
 
 TEST_F(PicToolTest, IndexedPicturesKeepThePalettePngsOrQuantise)
 {
-    PngSpec spec;
-    spec.width = 20;
-    spec.height = 10;
-    spec.colourType = 3;
+    PngSpec recipe;
+    recipe.width = 20;
+    recipe.height = 10;
+    recipe.colourType = 3;
     for (int i = 0; i < 16; ++i)
-        spec.palette.insert(spec.palette.end(), {uint8_t(i * 16), uint8_t(255 - i * 8), uint8_t(i)});
+        recipe.palette.insert(recipe.palette.end(), {uint8_t(i * 16), uint8_t(255 - i * 8), uint8_t(i)});
     for (int i = 0; i < 200; ++i)
-        spec.rows.push_back(uint8_t((i * 7 / 3) % 16));
-    write("pal.png", quoril::testing::makePng(spec));
+        recipe.rows.push_back(uint8_t((i * 7 / 3) % 16));
+    write("pal.png", quoril::testing::makePng(recipe));
     ASSERT_EQ(run({"encode", "pal.png", "pal.rc8"}), 0) << m_err.str();
     ASSERT_EQ(run({"decode", "pal.rc8", "out.png"}), 0) << m_err.str();
     EXPECT_EQ(hashOfPng("out.png"), hashOfPng("pal.png"));

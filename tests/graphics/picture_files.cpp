@@ -30,7 +30,7 @@ void put32(std::vector<uint8_t>& v, uint32_t x)
 
 } // namespace
 
-std::vector<uint8_t> makePng(const PngSpec& spec)
+std::vector<uint8_t> makePng(const PngSpec& recipe)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -40,29 +40,30 @@ std::vector<uint8_t> makePng(const PngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, append, flushNothing);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-        spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bitDepth, recipe.colourType,
+        recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < recipe.palette.size(); i += 3)
+        palette.push_back({recipe.palette[i], recipe.palette[i + 1], recipe.palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_color_16 colour {};
-    if (!spec.transparentIndex.empty()) {
-        png_set_tRNS(png, info, spec.transparentIndex.data(), static_cast<int>(spec.transparentIndex.size()), nullptr);
-    } else if (spec.transparentColour) {
-        colour.gray = spec.trnsGrey;
-        colour.red = spec.trnsRed;
-        colour.green = spec.trnsGreen;
-        colour.blue = spec.trnsBlue;
+    if (!recipe.transparentIndex.empty()) {
+        png_set_tRNS(
+            png, info, recipe.transparentIndex.data(), static_cast<int>(recipe.transparentIndex.size()), nullptr);
+    } else if (recipe.transparentColour) {
+        colour.gray = recipe.trnsGrey;
+        colour.red = recipe.trnsRed;
+        colour.green = recipe.trnsGreen;
+        colour.blue = recipe.trnsBlue;
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
     png_write_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<png_bytep> rows(spec.height);
-    for (int y = 0; y < spec.height; ++y)
-        rows[y] = const_cast<png_bytep>(spec.rows.data() + y * rowBytes);
+    std::vector<png_bytep> rows(recipe.height);
+    for (int y = 0; y < recipe.height; ++y)
+        rows[y] = const_cast<png_bytep>(recipe.rows.data() + y * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);

@@ -23,7 +23,7 @@ struct PngSpec {
     uint16_t trnsGrey = 0, trnsRed = 0, trnsGreen = 0, trnsBlue = 0;
 };
 
-std::vector<uint8_t> makePng(const PngSpec& spec);
+std::vector<uint8_t> makePng(const PngSpec& recipe);
 
 // A bottom-up (or, with topDown, top-down) BMP with a 40-byte header. For 8
 // bits `palette` holds BGRx entries; pixels are packed rows without padding

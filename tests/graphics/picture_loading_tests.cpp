@@ -34,16 +34,16 @@ protected:
     // RGBA one whose alpha byte is `alpha` everywhere.
     void writePng(const std::string& name, int w, int h, uint32_t colour, int alpha = -1)
     {
-        PngSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.colourType = alpha < 0 ? 2 : 6;
+        PngSpec recipe;
+        recipe.width = w;
+        recipe.height = h;
+        recipe.colourType = alpha < 0 ? 2 : 6;
         for (int i = 0; i < w * h; ++i) {
-            spec.rows.insert(spec.rows.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
+            recipe.rows.insert(recipe.rows.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
             if (alpha >= 0)
-                spec.rows.push_back(uint8_t(alpha));
+                recipe.rows.push_back(uint8_t(alpha));
         }
-        writeFile(name, quoril::testing::makePng(spec));
+        writeFile(name, quoril::testing::makePng(recipe));
     }
     void writeBmp24(const std::string& name, int w, int h, uint8_t value)
     {

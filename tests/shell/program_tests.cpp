@@ -114,10 +114,10 @@ TEST_F(Program, WindowFollowsTheSettingsAndReleaseMode)
         });
     };
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(m_window.spec().title, "My Game");
-    EXPECT_EQ(m_window.spec().clientWidth, 800);
-    EXPECT_EQ(m_window.spec().clientHeight, 600);
-    EXPECT_TRUE(m_window.spec().statusBar) << "a development run has the status bar";
+    EXPECT_EQ(m_window.wanted().title, "My Game");
+    EXPECT_EQ(m_window.wanted().clientWidth, 800);
+    EXPECT_EQ(m_window.wanted().clientHeight, 600);
+    EXPECT_TRUE(m_window.wanted().statusBar) << "a development run has the status bar";
     EXPECT_NE(status.find("ヘルプ -> バージョン情報"), std::string::npos);
     EXPECT_NE(shell::findMenuItem(menu, shell::Cmd::kErrorLog), nullptr);
     EXPECT_EQ(shell::findMenuItem(menu, shell::Cmd::kHelp), nullptr) << "no HELP_FILE, no help commands";
@@ -128,7 +128,7 @@ TEST_F(Program, WindowFollowsTheSettingsAndReleaseMode)
     std::filesystem::remove_all(m_dir / "fastdata");
     write("quoril.env", "TITLEBAR My|Game\n");
     EXPECT_EQ(run(), 0);
-    EXPECT_FALSE(m_window.spec().statusBar);
+    EXPECT_FALSE(m_window.wanted().statusBar);
     EXPECT_EQ(shell::findMenuItem(menu, shell::Cmd::kErrorLog), nullptr);
     EXPECT_EQ(log().find("main ran"), log().rfind("main ran")) << "release mode writes no debug log";
 }

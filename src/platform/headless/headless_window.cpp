@@ -3,10 +3,10 @@
 
 namespace quoril::platform {
 
-bool HeadlessWindow::create(const WindowSpec& spec)
+bool HeadlessWindow::create(const WindowSpec& wanted)
 {
-    m_spec = spec;
-    m_title = spec.title;
+    m_spec = wanted;
+    m_title = wanted.title;
     m_created = true;
     return true;
 }

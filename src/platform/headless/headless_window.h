@@ -12,7 +12,7 @@ namespace quoril::platform {
 
 class HeadlessWindow final : public Window {
 public:
-    bool create(const WindowSpec& spec) override;
+    bool create(const WindowSpec& wanted) override;
     bool created() const override { return m_created; }
     void show() override { m_shown = true; }
     void destroy() override { m_created = m_shown = false; }
@@ -43,7 +43,7 @@ public:
     // For tests and the event replay.
     void setPad(const PadState& pad) { m_pad = pad; }
     void setScreen(const ScreenArea& area) { m_screen = area; }
-    const WindowSpec& spec() const { return m_spec; }
+    const WindowSpec& wanted() const { return m_spec; }
     const MenuBar& menu() const { return m_menu; }
     const std::string& statusText() const { return m_status; }
     bool shown() const { return m_shown; }

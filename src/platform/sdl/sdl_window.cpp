@@ -87,20 +87,20 @@ int SdlWindow::menuHeight() const { return static_cast<int>(kMenuFontPixels) + 8
 
 int SdlWindow::statusHeight() const { return m_spec.statusBar ? static_cast<int>(kMenuFontPixels) + 8 : 0; }
 
-bool SdlWindow::create(const WindowSpec& spec)
+bool SdlWindow::create(const WindowSpec& wanted)
 {
     destroy();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         return false;
-    m_spec = spec;
-    m_title = spec.title;
+    m_spec = wanted;
+    m_title = wanted.title;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (spec.resizable)
+    if (wanted.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
-    int x = spec.x == WindowSpec::kDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : spec.x;
-    int y = spec.y == WindowSpec::kDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : spec.y;
-    m_window = SDL_CreateWindow(spec.title.c_str(), x, y, spec.clientWidth,
-        menuHeight() + spec.clientHeight + statusHeight(), flags);
+    int x = wanted.x == WindowSpec::kDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : wanted.x;
+    int y = wanted.y == WindowSpec::kDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : wanted.y;
+    m_window = SDL_CreateWindow(
+        wanted.title.c_str(), x, y, wanted.clientWidth, menuHeight() + wanted.clientHeight + statusHeight(), flags);
     if (!m_window)
         return false;
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);

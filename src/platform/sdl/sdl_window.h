@@ -23,7 +23,7 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    bool create(const WindowSpec& spec) override;
+    bool create(const WindowSpec& wanted) override;
     bool created() const override { return m_window != nullptr; }
     void show() override;
     void destroy() override;
