@@ -18,9 +18,22 @@ run_one() {
   if [ -d "$root/fuzz/corpus/$name" ]; then
     cp -r "$root/fuzz/corpus/$name/." "$work/"
   fi
-  echo "fuzzing $name for ${seconds}s"
+  # fuzz/<target>.options holds extra settings for one target, one per
+  # line: "-flag=value" for libFuzzer, "NAME=value" for the environment.
+  local options=() environment=() line
+  if [ -f "$root/fuzz/$name.options" ]; then
+    while IFS= read -r line; do
+      case "$line" in
+        "" | "#"*) ;;
+        -*) options+=("$line") ;;
+        *) environment+=("$line") ;;
+      esac
+    done <"$root/fuzz/$name.options"
+  fi
+  echo "fuzzing $name for ${seconds}s ${environment[*]} ${options[*]}"
   status=0
-  "$target" -max_total_time="$seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1 || status=$?
+  env "${environment[@]}" "$target" -max_total_time="$seconds" -print_final_stats=0 "${options[@]}" "$work" \
+    >"$work.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$work.log"
     echo "fuzz target $name failed"
