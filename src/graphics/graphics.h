@@ -4,9 +4,12 @@
 
 #include "base/service_slot.h"
 #include "graphics/change_marks.h"
+#include "graphics/frame_composer.h"
 #include "graphics/mosaic.h"
 #include "graphics/page_list.h"
 #include "graphics/picture_loader.h"
+#include "graphics/pointer_mapping.h"
+#include "graphics/screen_repaint.h"
 #include "graphics/sprite_queries.h"
 
 namespace quoril::graphics {
@@ -35,6 +38,16 @@ public:
     bool shownBySprite(const Page& page) { return m_sprites->showsPage(page); }
     Page* pageOfSprite(int32_t sprite) { return m_sprites->pageOfSprite(sprite); }
 
+    // The composition and the presentation reach each other through these
+    // slots, so either works (and is tested) without the other.
+    void setFrameComposer(FrameComposer* composer) { m_composer.set(composer); }
+    FrameComposer& composer() { return m_composer.get(); }
+    void setScreenRepaint(ScreenRepaint* repaint) { m_repaint.set(repaint); }
+    ScreenRepaint& screen() { return m_repaint.get(); }
+    // Input maps pointer positions through the presentation.
+    void setPointerMapping(PointerMapping* mapping) { m_mapping.set(mapping); }
+    const PointerMapping& pointerMapping() const { return m_mapping.get(); }
+
 private:
     // The loader's pages live in the list, so the list goes last.
     PageList m_pages;
@@ -42,6 +55,9 @@ private:
     MosaicRandom m_random;
     base::ServiceSlot<ChangeMarks> m_marks;
     base::ServiceSlot<SpriteQueries> m_sprites;
+    base::ServiceSlot<FrameComposer> m_composer;
+    base::ServiceSlot<ScreenRepaint> m_repaint;
+    base::ServiceSlot<PointerMapping> m_mapping;
 };
 
 } // namespace quoril::graphics
