@@ -204,6 +204,9 @@ int Program::startUp()
         return 1;
     }
     adjustMenu();
+    // The sound device opens now that the window exists; without a card the
+    // game runs silently (said once in the debug log).
+    m_engine.sound().OpenSoundDevice();
     if (w.chuableMenu)
         m_window.setMenuVisible(false);
     m_window.show();
@@ -346,6 +349,8 @@ bool Program::runGlobalInit()
     }
     rt.setInitRunning(true);
     rt.runFunction({start->code.get() + init->offset, start});
+    // Effects the initialisation started do not outlive it; its music does.
+    m_engine.channels().stopSoundEffects();
     // Everything the global initialisation made belongs to the system from
     // now on: its events and its pages outlive every game reset.
     rt.events().makeAllPermanent();
@@ -430,6 +435,8 @@ void Program::exitSequence()
         showTitle(s.name);
         s.run();
     }
+    // Sound stops once its state has been written by the steps above.
+    m_engine.sound().StopAllStreams();
     m_state.quitRequested = true;
     m_state.exitCode = 0;
     // The exit may come from inside a system call or a box shown by one:

@@ -443,6 +443,16 @@ void SoundChannels::fadeOutSoundCh(int ch, int32_t ms)
 
 // ---- reset, restore, masters ----
 
+void SoundChannels::stopSoundEffects()
+{
+    for (int ch = 0; ch < kEffectChannels; ++ch)
+        stopSound(ch);
+    for (auto& n : m_soundCh) {
+        m_device.StopStream(n.id);
+        n.id = 0;
+    }
+}
+
 void SoundChannels::ResetSound()
 {
     bool keep = m_host.takeKeepSound() || m_keepSound;

@@ -113,6 +113,10 @@ public:
     bool voiceChWaitGoesOn(int ch) { return waitGoesOn(m_voiceCh[ch].id); }
     bool soundChWaitGoesOn(int ch) { return waitGoesOn(m_soundCh[ch].id); }
 
+    // Stops the four effect channels and the sound_ch bank (start-up does
+    // this after the global initialisation).
+    void stopSoundEffects();
+
     // The next sound reset keeps the sound (0x3704C919 with n != 0).
     void keepSoundOnce() { m_keepSound = true; }
     bool keepSoundSet() const { return m_keepSound; }

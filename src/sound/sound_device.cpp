@@ -281,8 +281,13 @@ void SoundDevice::report(std::string text, bool box)
 
 void SoundDevice::shutdown()
 {
-    if (m_ready)
+    if (m_ready) {
         StopAllStreams();
+        // A device pulled by the clock plays the stops' short ramps out, so
+        // what it produced ends in silence rather than mid-wave.
+        if (!m_sink.pullsOnItsOwn())
+            m_sink.pump(m_mixedTo + kSliceMs);
+    }
     {
         std::lock_guard lock(m_listLock);
         m_stopThread = true;
@@ -436,14 +441,17 @@ bool SoundDevice::openFile(SoundStream& s, const std::string& name, bool first)
         report(base::formatMessage(base::engineText("ファイル[%s]が発見できませんでした。"), {std::string_view(name)}), true);
         return false;
     };
+    // Where the bytes start in their real file and how many are the sound
+    // file's own, both of the file that is opened.
     uint64_t base = 0;
+    uint64_t size = 0;
     {
-        auto in = m_files.probe(name);
+        auto in = m_files.probeWithSize(name);
         if (!in)
             return missing("");
-        base = static_cast<uint64_t>(std::max<int64_t>(in->tell(), 0));
+        base = static_cast<uint64_t>(std::max<int64_t>(in->stream->tell(), 0));
+        size = in->size;
     }
-    uint64_t size = m_files.lookupSize(name);
     auto path = m_files.path(name);
     if (!path)
         return missing("");

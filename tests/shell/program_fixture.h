@@ -6,6 +6,7 @@
 #include "base/cp932.h"
 #include "config/user_store.h"
 #include "platform/headless/headless_window.h"
+#include "platform/headless/null_audio_sink.h"
 #include "platform/posix/posix_instance_lock.h"
 #include "shell/program.h"
 
@@ -72,7 +73,7 @@ protected:
             m_options.maxGameMs = 60000;
         platform::PosixFileSystem files(m_dir.string());
         platform::Platform p {m_clock, files, m_dialogs, m_clipboard, m_processes, m_environment};
-        shell::Program program(p, m_window, *m_lock, m_options, &m_clock);
+        shell::Program program(p, m_window, *m_lock, m_options, &m_clock, &m_audio);
         if (m_inspect)
             m_inspect(program);
         return program.run();
@@ -123,6 +124,7 @@ protected:
     RecordingProcesses m_processes;
     FixedEnvironment m_environment;
     platform::HeadlessWindow m_window;
+    platform::NullAudioSink m_audio; // the sound device; capture it to measure a run
     std::unique_ptr<platform::PosixInstanceLock> m_lock;
     shell::ProgramOptions m_options;
     std::function<void(shell::Program&)> m_inspect;
