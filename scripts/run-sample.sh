@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the sample game: in a window
-# when a display is there, headless otherwise (then a click is replayed
-# after half a second so the run ends at once), and says which it did.
+# when a display is there, headless otherwise (then the replayed events of
+# samples/hello/click.events answer it), and says which it did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,11 +9,11 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j"$(nproc)"
 game=build/release/samples/hello
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Opening the sample game in a window (click, Return or Space ends it; so does closing the window)."
+  echo "Opening the sample game in a window (click, Return or Space, then choose はい or いいえ with the mouse, or with the arrow keys and Return; closing the window ends it too)."
   status=0
   build/release/bin/quoril "$game" || status=$?
 else
-  echo "No display: running the sample game headless, with a click replayed at 500 ms."
+  echo "No display: running the sample game headless, with the clicks and keys of samples/hello/click.events replayed."
   status=0
   build/release/bin/quoril --headless --input samples/hello/click.events "$game" || status=$?
 fi

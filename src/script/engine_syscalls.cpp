@@ -46,6 +46,16 @@ constexpr Signature kSignatures[] = {
     {sys::event_add, Type::Int, "si"},
     {sys::event_raise, Type::Int, "s."},
     {sys::debug_log, Type::Int, "."},
+    {sys::clear_input_areas, Type::Int, ""},
+    {sys::set_input_area_offset, Type::Int, "ii"},
+    {sys::add_input_area, Type::Int, "iiiiiiii."},
+    {sys::set_click_handlers, Type::Int, "ii."},
+    {sys::poll_input_areas, Type::Int, ""},
+    {sys::start_pointer_tracking, Type::Int, "."},
+    {sys::set_left_button_handlers, Type::Int, "."},
+    {sys::set_right_button_handlers, Type::Int, "."},
+    {sys::poll_pointer_tracking, Type::Int, ""},
+    {sys::stop_pointer_tracking, Type::Int, ""},
 };
 
 Type typeOfLetter(char c)

@@ -117,11 +117,14 @@ public:
     void enterMenuMode(CallContext& c)
     {
         m_program.requests().enterMenuMode();
+        // The menu's screen registers areas of its own.
+        m_program.inputAreas().moveAside(c.thread().serial);
         c.returnInt(0);
     }
     void leaveMenuMode(CallContext& c)
     {
         m_program.requests().leaveMenuMode();
+        m_program.inputAreas().putBack();
         c.returnInt(0);
     }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace quoril::shell {
 
@@ -113,6 +114,9 @@ public:
     bool keyboardOn() const { return m_keyboardOn; }
     bool keyboardMode() const { return m_keyboardMode; }
     int lastKey() const { return m_lastKey; }
+    // The area poll takes the last key; clearing the areas discards it.
+    int takeLastKey() { return std::exchange(m_lastKey, 0); }
+    void setKeyboardMode(bool on) { m_keyboardMode = on; }
     int32_t pressCount() const { return m_pressCount; }
     int32_t wheelUpTime() const { return m_wheelUp; }
     int32_t wheelDownTime() const { return m_wheelDown; }

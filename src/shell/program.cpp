@@ -5,6 +5,7 @@
 #include "base/message_format.h"
 #include "base/name_hash.h"
 #include "platform/virtual_keys.h"
+#include "shell/input_area_calls.h"
 #include "shell/input_calls.h"
 
 #include <algorithm>
@@ -26,7 +27,14 @@ Program::Program(platform::Platform& platform, platform::Window& window, platfor
     ProgramOptions options, platform::HeadlessClock* stepped, platform::AudioSink* audio)
     : m_platform(platform), m_window(window), m_lock(lock), m_options(std::move(options)), m_engine(platform, audio),
       m_host(*this, m_options.fixedStepMs >= 0 ? stepped : nullptr), m_input(m_host), m_joystick(m_input),
-      m_main(*this), m_inputEvents(m_input, window)
+      m_main(*this), m_inputEvents(m_input, window),
+      m_tracking(
+          m_input, window,
+          [this](int x, int y) {
+              graphics::PagePoint p = m_engine.graphics().pointerMapping().windowToPage(x, y);
+              return std::array<int32_t, 2> {p.x, p.y};
+          },
+          [this] { return m_engine.runtime().scheduler().cycleGameTime(); })
 {
     runtime::ScriptRuntime& rt = m_engine.runtime();
     rt.shell().setServices(this);
@@ -41,6 +49,7 @@ Program::Program(platform::Platform& platform, platform::Window& window, platfor
         cycle.presenter.set(&m_host);
     rt.objects().compilerNotices().set(&m_host);
     registerInputCalls(rt.syscalls(), rt, *this);
+    registerInputAreaCalls(rt.syscalls(), rt, *this);
 }
 
 Program::~Program()

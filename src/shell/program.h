@@ -11,10 +11,12 @@
 #include "shell/cycle_host.h"
 #include "shell/engine.h"
 #include "shell/handler_chain.h"
+#include "shell/input_areas.h"
 #include "shell/input_events.h"
 #include "shell/input_state.h"
 #include "shell/joystick.h"
 #include "shell/main_window.h"
+#include "shell/pointer_tracking.h"
 #include "shell/program_options.h"
 #include "shell/shell_state.h"
 #include "shell/system_requests.h"
@@ -49,6 +51,8 @@ public:
     platform::Window& window() { return m_window; }
     InputState& input() { return m_input; }
     Joystick& joystick() { return m_joystick; }
+    InputAreas& inputAreas() { return m_areas; }
+    PointerTracking& pointerTracking() { return m_tracking; }
     HandlerChain& chain() { return m_chain; }
     SystemRequests& requests() { return m_requests; }
     ShellState& state() { return m_state; }
@@ -116,6 +120,8 @@ private:
     HandlerChain m_chain;
     MainWindow m_main;
     InputEvents m_inputEvents;
+    InputAreas m_areas;
+    PointerTracking m_tracking;
     struct ExitStep {
         std::string name;
         std::function<void()> run;

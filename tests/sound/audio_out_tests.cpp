@@ -58,9 +58,11 @@ TEST(AudioOut, TheSampleGameSoundsTheSameEveryRun)
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = static_cast<int16_t>(first[w->dataOffset + 2 * i] | (first[w->dataOffset + 2 * i + 1] << 8));
     double seconds = static_cast<double>(s.size()) / 2 / 44100;
-    // The click comes at 500 ms; its effect (100 ms) plays before the end.
+    // The click comes at 500 ms; its effect (100 ms) plays before the
+    // scenes after it, which the replayed events end before the game's
+    // ten-second timeout would.
     EXPECT_GT(seconds, 0.6);
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 9.5);
     double music = rms(s, 150, 450);
     EXPECT_GT(music, 2000) << "music and voice from the start";
     EXPECT_GT(rms(s, 520, 590), music * 1.1) << "the click's effect on top";
