@@ -1,9 +1,11 @@
 // The graphics subsystem of one engine: the live pages, the picture
-// loader, where changes are marked, and what is asked of the sprites.
+// loader, the sprites with the frame composition, and the slots through
+// which the presentation and input reach them.
 #pragma once
 
 #include "base/service_slot.h"
 #include "graphics/change_marks.h"
+#include "graphics/composition.h"
 #include "graphics/frame_composer.h"
 #include "graphics/mosaic.h"
 #include "graphics/page_list.h"
@@ -18,7 +20,14 @@ class Graphics {
 public:
     // Pictures are read through `files`; the PNG reader's box goes to
     // `reports`. Both must outlive the subsystem.
-    Graphics(base::GameFiles& files, base::Reports& reports) : m_pictures(m_pages, files, reports) {}
+    // The composition receives the marks and answers for the sprites from
+    // the start.
+    Graphics(base::GameFiles& files, base::Reports& reports) : m_pictures(m_pages, files, reports)
+    {
+        m_marks.set(&m_composition);
+        m_sprites.set(&m_composition);
+        m_composer.set(&m_composition);
+    }
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
 
@@ -26,10 +35,19 @@ public:
     PictureLoader& pictures() { return m_pictures; }
     // The mosaic's random numbers; start-up seeds them from the clock.
     MosaicRandom& random() { return m_random; }
+    // The sprites, the change grids and the frame update.
+    Composition& composition() { return m_composition; }
+    // The end of the global initialisation: pages, sprites and grids that
+    // exist now belong to the system.
+    void keepAll()
+    {
+        m_pages.keepAll();
+        m_composition.keepAll();
+    }
 
-    // The composition receives the marks once it exists; until then marks
-    // go nowhere. The receiver must outlive the subsystem or be detached
-    // (nullptr).
+    // Tests may put another receiver of marks or sprite answers in place;
+    // nullptr sets the null service, not the composition. The receiver
+    // must outlive the subsystem or be detached.
     void setChangeMarks(ChangeMarks* marks) { m_marks.set(marks); }
     void markChanged(const Page& page, const Rect& rect) { m_marks->markChanged(page, rect); }
     void markWhole(const Page& page) { markChanged(page, {0, 0, page.width, page.height}); }
@@ -58,6 +76,8 @@ private:
     base::ServiceSlot<FrameComposer> m_composer;
     base::ServiceSlot<ScreenRepaint> m_repaint;
     base::ServiceSlot<PointerMapping> m_mapping;
+    // After the slots it reports to.
+    Composition m_composition {m_pages, m_repaint};
 };
 
 } // namespace quoril::graphics

@@ -4,10 +4,12 @@
 #include "base/cp932.h"
 #include "config/settings_calls.h"
 #include "data/data_calls.h"
+#include "graphics/composition_calls.h"
 #include "graphics/drawing_calls.h"
 #include "graphics/page_calls.h"
 #include "graphics/picture_calls.h"
 #include "graphics/scaling_calls.h"
+#include "graphics/sprite_calls.h"
 #include "mahjong/mahjong_calls.h"
 #include "persist/system_calls.h"
 #include "platform/memory_info.h"
@@ -33,6 +35,8 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     graphics::registerPictureCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     graphics::registerDrawingCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     graphics::registerScalingCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
+    graphics::registerSpriteCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
+    graphics::registerCompositionCalls(m_runtime->syscalls(), *m_runtime, m_graphics);
     m_graphics.random().seed(platform.environment.randomSeed());
     // Scrambled pictures share the key table of scrambled objects.
     m_graphics.pictures().key().setTable(runtime::builtInScrambleKey());

@@ -361,9 +361,9 @@ bool Program::runGlobalInit()
     // Effects the initialisation started do not outlive it; its music does.
     m_engine.channels().stopSoundEffects();
     // Everything the global initialisation made belongs to the system from
-    // now on: its events and its pages outlive every game reset.
+    // now on: its events, pages and sprites outlive every game reset.
     rt.events().makeAllPermanent();
-    m_engine.graphics().pages().keepAll();
+    m_engine.graphics().keepAll();
     rt.setInitRunning(false);
     return !m_state.quitRequested;
 }

@@ -105,11 +105,15 @@ protected:
         rt().createMainThread();
     }
 
-    using Arg = std::variant<int32_t, std::string, std::vector<int32_t>>;
+    using Arg = std::variant<int32_t, std::string, std::vector<int32_t>, float>;
 
     // Makes one system call with the arguments in script order (strings
     // UTF-8) and returns its integer result.
-    int32_t call(uint32_t id, std::vector<Arg> args = {})
+    int32_t call(uint32_t id, std::vector<Arg> args = {}) { return invoke(id, std::move(args)).i; }
+    float callFloat(uint32_t id, std::vector<Arg> args = {}) { return invoke(id, std::move(args)).f; }
+
+    // The call's number result as pushed (-12345 when it pushed none).
+    runtime::ScriptValue invoke(uint32_t id, std::vector<Arg> args)
     {
         runtime::ScriptThread& t = *rt().threads().current();
         runtime::ScriptFrame& f = t.current();
@@ -122,7 +126,9 @@ protected:
         EXPECT_NE(entry, nullptr);
         runtime::CallContext c(rt(), t, static_cast<int>(args.size()), false);
         entry->handler(entry->self, c);
-        int32_t result = c.returned() ? t.stack[f.top - 1].i : -12345;
+        runtime::ScriptValue result = runtime::ScriptValue::makeInt(-12345);
+        if (c.returned() && t.stack[f.top - 1].type <= runtime::kTypeFloat)
+            result = t.stack[f.top - 1];
         EXPECT_TRUE(c.returned());
         while (f.top > base)
             runtime::release(t.stack[--f.top]);
@@ -161,6 +167,8 @@ private:
     {
         if (auto* i = std::get_if<int32_t>(&a))
             return runtime::ScriptValue::makeInt(*i);
+        if (auto* f = std::get_if<float>(&a))
+            return runtime::ScriptValue::makeFloat(*f);
         if (auto* s = std::get_if<std::string>(&a))
             return runtime::ScriptValue::adoptString(runtime::ScriptString::create(base::utf8ToCp932(*s)));
         const auto& v = std::get<std::vector<int32_t>>(a);

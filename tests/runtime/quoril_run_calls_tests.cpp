@@ -44,7 +44,8 @@ TEST_F(QuorilRunTest, ListsEverySystemCallSortedWithOwnerNameAndState)
     EXPECT_TRUE(has("0x959B0A16 General - implemented"));
     EXPECT_TRUE(has("0x6E83677A Values get_variable implemented"));
     EXPECT_TRUE(has("0x3704C919 Channels - implemented"));
-    EXPECT_TRUE(has("0x58B31737 Sprites sprite_release placeholder"));
+    EXPECT_TRUE(has("0x58B31737 Sprites sprite_release implemented"));
+    EXPECT_TRUE(has("0x6F5689E4 Movie movie_texture_play placeholder"));
 }
 
 TEST_F(QuorilRunTest, DebugOutputGoesToTheDataFolderAndIsEchoedInUtf8)
