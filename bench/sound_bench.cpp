@@ -91,8 +91,33 @@ void mixing(const std::filesystem::path& dir)
         device.pump();
     }
     double cpu = cpuSeconds() - start;
+    // The same audio decoded by bare libvorbisfile, right after: on a shared
+    // machine the load moves both figures, their ratio much less.
+    double t0 = cpuSeconds();
+    size_t bytes = 0;
+    auto decodeAll = [&](const std::filesystem::path& p, int times) {
+        for (int i = 0; i < times; ++i) {
+            OggVorbis_File vf;
+            if (ov_fopen(p.c_str(), &vf) != 0)
+                return;
+            char buffer[35280];
+            int section = 0;
+            long n;
+            while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0)
+                bytes += static_cast<size_t>(n);
+            ov_clear(&vf);
+        }
+    };
+    decodeAll(dir / "music.ogg", 1);
+    decodeAll(dir / "voice.ogg", 1);
+    for (int i = 0; i < 4; ++i)
+        decodeAll(dir / ("se" + std::to_string(i) + ".ogg"), 6);
+    double peer = cpuSeconds() - t0;
     std::printf("mixing 6 Ogg streams for 60 s of audio: %.3f s CPU = %.2f %% of one core (goal <= 1 %%); %llu frames\n",
         cpu, cpu / 60 * 100, static_cast<unsigned long long>(sink.framesPulled()));
+    std::printf(
+        "  the same audio decoded by bare libvorbisfile: %.3f s = %.2f %% of one core: ratio %.2fx; %zu bytes\n", peer,
+        peer / 60 * 100, cpu / peer, bytes);
 }
 
 void oggDecode(const std::filesystem::path& dir)

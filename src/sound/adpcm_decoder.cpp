@@ -15,30 +15,50 @@ constexpr int kMaxCoefficients = 256;
 // product inside 32 bits and is far above anything an encoder writes.
 constexpr int32_t kMaxDelta = 1 << 21;
 
-struct ChannelState {
-    int32_t coef1 = 0;
-    int32_t coef2 = 0;
-    int32_t delta = 16;
-    int32_t sample1 = 0;
-    int32_t sample2 = 0;
+// Per byte of nibbles: each nibble as a signed step and its adaptation
+// factor, so the inner loop reads them instead of unpacking bits.
+struct NibbleTables {
+    int32_t highStep[256];
+    int32_t lowStep[256];
+    int32_t highAdapt[256];
+    int32_t lowAdapt[256];
+};
 
-    // The products of two 16-bit values can reach 2^31 together, so the
-    // prediction sums in 64 bits; the step stays below 2^21, so the rest
-    // fits 32 bits.
-    int16_t next(int nibble)
+constexpr NibbleTables makeNibbleTables()
+{
+    NibbleTables t {};
+    for (int b = 0; b < 256; ++b) {
+        t.highStep[b] = ((b >> 4) ^ 8) - 8;
+        t.lowStep[b] = ((b & 0x0F) ^ 8) - 8;
+        t.highAdapt[b] = kAdaptation[b >> 4];
+        t.lowAdapt[b] = kAdaptation[b & 0x0F];
+    }
+    return t;
+}
+
+constexpr NibbleTables kNibbles = makeNibbleTables();
+
+struct ChannelState {
+    // 64 bits throughout: the products of two 16-bit values can reach 2^31
+    // together, and no sign extension sits in the chain from sample to
+    // sample.
+    int64_t coef1 = 0;
+    int64_t coef2 = 0;
+    int64_t delta = 16;
+    int64_t sample1 = 0;
+    int64_t sample2 = 0;
+
+    int16_t next(int64_t step, int64_t adapt)
     {
-        int32_t predicted = static_cast<int32_t>(
-            (static_cast<int64_t>(sample1) * coef1 + static_cast<int64_t>(sample2) * coef2) >> 8);
-        int32_t signedNibble = (nibble ^ 8) - 8;
-        int32_t s = predicted + signedNibble * delta;
+        int64_t s = ((sample1 * coef1 + sample2 * coef2) >> 8) + step * delta;
         // Limits are rare in real sound: a predictable branch is cheaper
         // than two conditional moves in the chain from sample to sample.
-        if (__builtin_expect(static_cast<uint32_t>(s + 32768) > 65535u, 0))
+        if (__builtin_expect(static_cast<uint64_t>(s + 32768) > 65535u, 0))
             s = s < 0 ? -32768 : 32767;
         sample2 = sample1;
         sample1 = s;
-        delta = (kAdaptation[nibble] * delta) >> 8;
-        if (__builtin_expect(static_cast<uint32_t>(delta - 16) > static_cast<uint32_t>(kMaxDelta - 16), 0))
+        delta = (adapt * delta) >> 8;
+        if (__builtin_expect(static_cast<uint64_t>(delta - 16) > static_cast<uint64_t>(kMaxDelta - 16), 0))
             delta = delta < 16 ? 16 : kMaxDelta;
         return static_cast<int16_t>(s);
     }
@@ -125,11 +145,37 @@ void decodeNibbles(const AdpcmParams& p, const uint8_t* d, const ChannelState* s
     size_t k = 2 * Channels;
     const uint8_t* byte = d + 7 * Channels;
     for (; k + 1 < samples; k += 2, ++byte) {
-        o[k] = first.next(*byte >> 4);
-        o[k + 1] = (Channels == 2 ? second : first).next(*byte & 0x0F);
+        const uint8_t b = *byte;
+        o[k] = first.next(kNibbles.highStep[b], kNibbles.highAdapt[b]);
+        o[k + 1] = (Channels == 2 ? second : first).next(kNibbles.lowStep[b], kNibbles.lowAdapt[b]);
     }
     if (k < samples) // an odd count of mono samples ends on a high nibble
-        o[k] = first.next(*byte >> 4);
+        o[k] = first.next(kNibbles.highStep[*byte], kNibbles.highAdapt[*byte]);
+}
+
+// Two mono blocks side by side: each sample waits for the one before it,
+// so two independent chains keep the processor busy where one cannot.
+void decodeMonoPair(const AdpcmParams& p, const uint8_t* d0, const uint8_t* d1, const ChannelState& start0,
+    const ChannelState& start1, int16_t* o0, int16_t* o1)
+{
+    const size_t samples = static_cast<size_t>(p.samplesPerBlock);
+    ChannelState a = start0;
+    ChannelState b = start1;
+    size_t k = 2;
+    const uint8_t* x = d0 + 7;
+    const uint8_t* y = d1 + 7;
+    for (; k + 1 < samples; k += 2, ++x, ++y) {
+        const uint8_t u = *x;
+        const uint8_t v = *y;
+        o0[k] = a.next(kNibbles.highStep[u], kNibbles.highAdapt[u]);
+        o1[k] = b.next(kNibbles.highStep[v], kNibbles.highAdapt[v]);
+        o0[k + 1] = a.next(kNibbles.lowStep[u], kNibbles.lowAdapt[u]);
+        o1[k + 1] = b.next(kNibbles.lowStep[v], kNibbles.lowAdapt[v]);
+    }
+    if (k < samples) {
+        o0[k] = a.next(kNibbles.highStep[*x], kNibbles.highAdapt[*x]);
+        o1[k] = b.next(kNibbles.highStep[*y], kNibbles.highAdapt[*y]);
+    }
 }
 
 template <int Channels>
@@ -138,7 +184,31 @@ bool decodeBlocks(const AdpcmParams& p, std::span<const uint8_t> in, int16_t* ou
     const size_t block = static_cast<size_t>(p.blockAlign);
     const size_t samples = static_cast<size_t>(p.samplesPerBlock) * Channels;
     bool intact = true;
-    for (size_t b = 0; b < blocks; ++b) {
+    size_t b = 0;
+    if constexpr (Channels == 1) {
+        for (; b + 1 < blocks; b += 2) {
+            const uint8_t* d = in.data() + b * block;
+            int16_t* o = out + b * samples;
+            ChannelState first[2], second[2];
+            bool firstIntact = startBlock(p, d, first, o);
+            bool secondIntact = startBlock(p, d + block, second, o + samples);
+            if (firstIntact && secondIntact) {
+                decodeMonoPair(p, d, d + block, first[0], second[0], o, o + samples);
+                continue;
+            }
+            // A damaged block of the pair is silence; its neighbour decodes alone.
+            intact = false;
+            if (firstIntact)
+                decodeNibbles<1>(p, d, first, o);
+            else
+                std::fill(o, o + samples, 0);
+            if (secondIntact)
+                decodeNibbles<1>(p, d + block, second, o + samples);
+            else
+                std::fill(o + samples, o + 2 * samples, 0);
+        }
+    }
+    for (; b < blocks; ++b) {
         const uint8_t* d = in.data() + b * block;
         int16_t* o = out + b * samples;
         ChannelState st[2];

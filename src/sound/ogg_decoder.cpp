@@ -5,29 +5,44 @@
 #include <vorbis/codec.h>
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <cstring>
+#include <iterator>
 
 namespace quoril::sound {
+
+// The samples go out in the byte order of the host, which must be the
+// little-endian order of the output.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 constexpr size_t kPiece = 4096;
 // A header that has not appeared in this many bytes is not coming.
 constexpr uint64_t kMaxHeaderBytes = 1u << 20;
 // Samples are float x 32767 truncated toward zero and limited to 16 bits,
-// interleaved by channel, little-endian.
-void putFrames(float** pcm, size_t from, size_t count, int channels, uint8_t* out)
+// interleaved by channel. Written without branches so the compiler turns
+// each loop into vector code: the comparisons pick the limit for NaN too.
+inline int16_t toSample(float f)
 {
-    for (size_t i = from; i < from + count; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            float v = pcm[c][i] * 32767.0f;
-            if (!(v >= -32768.0f)) // also NaN
-                v = -32768.0f;
-            if (v > 32767.0f)
-                v = 32767.0f;
-            int32_t q = static_cast<int32_t>(v);
-            *out++ = static_cast<uint8_t>(q & 0xFF);
-            *out++ = static_cast<uint8_t>((q >> 8) & 0xFF);
+    float v = f * 32767.0f;
+    v = v > -32768.0f ? v : -32768.0f;
+    v = v < 32767.0f ? v : 32767.0f;
+    return static_cast<int16_t>(static_cast<int32_t>(v));
+}
+
+void putFrames(float** pcm, size_t count, int channels, int16_t* out)
+{
+    if (channels == 2) {
+        const float* left = pcm[0];
+        const float* right = pcm[1];
+        for (size_t i = 0; i < count; ++i) {
+            out[2 * i] = toSample(left[i]);
+            out[2 * i + 1] = toSample(right[i]);
         }
+    } else {
+        const float* mono = pcm[0];
+        for (size_t i = 0; i < count; ++i)
+            out[i] = toSample(mono[i]);
     }
 }
 
@@ -154,32 +169,39 @@ bool OggDecoder::open(SourceReader& file, std::string& error)
 size_t OggDecoder::decode(size_t bytes, std::vector<uint8_t>& out)
 {
     size_t start = out.size();
-    size_t take = std::min(bytes, m_kept.size());
-    out.insert(out.end(), m_kept.begin(), m_kept.begin() + static_cast<std::ptrdiff_t>(take));
-    m_kept.erase(m_kept.begin(), m_kept.begin() + static_cast<std::ptrdiff_t>(take));
+    out.resize(start + bytes);
+    size_t n = decodeInto(std::span<uint8_t>(out.data() + start, bytes));
+    out.resize(start + n);
+    return n;
+}
+
+size_t OggDecoder::decodeInto(std::span<uint8_t> out)
+{
     if (!m_state->synthesisInit) {
         m_ended = true;
-        return out.size() - start;
+        return 0;
     }
     State& s = *m_state;
     const int channels = s.info.channels;
-    while (out.size() - start < bytes && !m_ended) {
+    const size_t frameBytes = static_cast<size_t>(channels) * 2;
+    const size_t wanted = out.size() / frameBytes;
+    size_t done = 0;
+    // Frames are converted in pieces of a small buffer, then copied out: the
+    // output need not be aligned for 16-bit samples.
+    int16_t piece[2048];
+    const size_t pieceFrames = std::size(piece) / static_cast<size_t>(channels);
+    while (done < wanted && !m_ended) {
         float** pcm = nullptr;
         int frames = vorbis_synthesis_pcmout(&s.dsp, &pcm);
         if (frames > 0) {
-            // Whole frames go out while the request lasts; the rest is kept.
-            const size_t frameBytes = static_cast<size_t>(channels) * 2;
-            size_t room = (bytes - (out.size() - start)) / frameBytes;
-            size_t toOut = std::min(static_cast<size_t>(frames), room);
-            size_t at = out.size();
-            out.resize(at + toOut * frameBytes);
-            putFrames(pcm, 0, toOut, channels, out.data() + at);
-            if (toOut < static_cast<size_t>(frames)) {
-                size_t kept = m_kept.size();
-                m_kept.resize(kept + (frames - toOut) * frameBytes);
-                putFrames(pcm, toOut, frames - toOut, channels, m_kept.data() + kept);
-            }
-            vorbis_synthesis_read(&s.dsp, frames);
+            // Only the frames taken are consumed; the rest stay with the
+            // decoder for the next request.
+            size_t take = std::min({static_cast<size_t>(frames), wanted - done, pieceFrames});
+            float* planes[2] = {pcm[0], pcm[channels - 1]};
+            putFrames(planes, take, channels, piece);
+            std::memcpy(out.data() + done * frameBytes, piece, take * frameBytes);
+            done += take;
+            vorbis_synthesis_read(&s.dsp, static_cast<int>(take));
             continue;
         }
         ogg_packet packet;
@@ -195,7 +217,7 @@ size_t OggDecoder::decode(size_t bytes, std::vector<uint8_t>& out)
         if (s.stream.e_o_s || !nextPage())
             m_ended = true;
     }
-    return out.size() - start;
+    return done * frameBytes;
 }
 
 } // namespace quoril::sound

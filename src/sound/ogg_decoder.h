@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     // returns how many; fewer only at the end of the stream (then ended()).
     // A damaged packet or page is skipped; the rest still plays.
     size_t decode(size_t bytes, std::vector<uint8_t>& out);
+    // The same into `out` (whole frames of it): the bytes written.
+    size_t decodeInto(std::span<uint8_t> out);
     bool ended() const { return m_ended; }
 
 private:
@@ -41,7 +44,6 @@ private:
     SourceReader* m_file = nullptr;
     uint64_t m_consumed = 0;
     WaveFormat m_format;
-    std::vector<uint8_t> m_kept; // decoded bytes beyond the last request
     bool m_ended = false;
 };
 

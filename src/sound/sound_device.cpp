@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace quoril::sound {
 
@@ -531,11 +532,9 @@ void SoundDevice::fillWav(SoundStream& s, int steps, std::vector<uint8_t>& out)
             s.damageReported = true;
             report(s.name + ": damaged or missing ADPCM blocks play as silence", false);
         }
+        // Little-endian like the output (the Ogg decoder checks the host).
         pcm.resize(samples.size() * 2);
-        for (size_t i = 0; i < samples.size(); ++i) {
-            pcm[2 * i] = static_cast<uint8_t>(samples[i] & 0xFF);
-            pcm[2 * i + 1] = static_cast<uint8_t>((samples[i] >> 8) & 0xFF);
-        }
+        std::memcpy(pcm.data(), samples.data(), pcm.size());
     } else {
         pcm = std::move(raw);
     }
@@ -554,12 +553,20 @@ void SoundDevice::fillOgg(SoundStream& s, int steps, std::vector<uint8_t>& out)
     int emptyEnds = 0;
     // The next file continues within the same step, so a loop has no gap.
     while (produced < want && !s.exhausted && s.isOgg && s.ogg) {
-        std::vector<uint8_t> part;
-        size_t n = s.ogg->decode(want - produced, part);
-        produced += n;
-        if (!s.ogg->format().samePcmShape(s.output))
+        size_t n;
+        if (s.ogg->format().samePcmShape(s.output)) {
+            // Straight into the step: no copy in between.
+            size_t at = out.size();
+            out.resize(at + (want - produced));
+            n = s.ogg->decodeInto(std::span<uint8_t>(out.data() + at, want - produced));
+            out.resize(at + n);
+        } else {
+            std::vector<uint8_t> part;
+            n = s.ogg->decode(want - produced, part);
             part = convertPcm(part, s.ogg->format(), s.output);
-        out.insert(out.end(), part.begin(), part.end());
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        produced += n;
         if (!s.ogg->ended())
             continue;
         // A file without audio would loop here for ever.
