@@ -77,47 +77,55 @@ void mixing(const std::filesystem::path& dir)
         writeFile(dir / ("se" + std::to_string(i) + ".ogg"), tools::oggVorbis(musicLike(10, 3 + i), 2, 44100));
     platform::PosixFileSystem fs;
     data::FolderFiles files(fs, dir.string());
-    platform::HeadlessClock clock;
-    platform::NullAudioSink sink;
-    SilentLog log;
-    sound::SoundDevice device({files, fs, clock, sink, log});
-    double start = cpuSeconds();
-    device.StartStream("music.ogg", "", 1000, 1);
-    device.StartStream("voice.ogg", "", 1000, 0);
-    for (int i = 0; i < 4; ++i)
-        device.StartStream("se" + std::to_string(i) + ".ogg", "", 700, 1);
-    for (int ms = 0; ms < 60000; ms += 10) {
-        clock.advance(10);
-        device.pump();
-    }
-    double cpu = cpuSeconds() - start;
-    // The same audio decoded by bare libvorbisfile, right after: on a shared
-    // machine the load moves both figures, their ratio much less.
-    double t0 = cpuSeconds();
+    // Best of three rounds, each beside the same audio decoded by bare
+    // libvorbisfile right after it: on a shared machine the load moves both
+    // figures, their ratio much less.
+    double best = 1e9, bestPeer = 1e9;
+    uint64_t frames = 0;
     size_t bytes = 0;
-    auto decodeAll = [&](const std::filesystem::path& p, int times) {
-        for (int i = 0; i < times; ++i) {
-            OggVorbis_File vf;
-            if (ov_fopen(p.c_str(), &vf) != 0)
-                return;
-            char buffer[35280];
-            int section = 0;
-            long n;
-            while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0)
-                bytes += static_cast<size_t>(n);
-            ov_clear(&vf);
+    for (int round = 0; round < 3; ++round) {
+        platform::HeadlessClock clock;
+        platform::NullAudioSink sink;
+        SilentLog log;
+        sound::SoundDevice device({files, fs, clock, sink, log});
+        double start = cpuSeconds();
+        device.StartStream("music.ogg", "", 1000, 1);
+        device.StartStream("voice.ogg", "", 1000, 0);
+        for (int i = 0; i < 4; ++i)
+            device.StartStream("se" + std::to_string(i) + ".ogg", "", 700, 1);
+        for (int ms = 0; ms < 60000; ms += 10) {
+            clock.advance(10);
+            device.pump();
         }
-    };
-    decodeAll(dir / "music.ogg", 1);
-    decodeAll(dir / "voice.ogg", 1);
-    for (int i = 0; i < 4; ++i)
-        decodeAll(dir / ("se" + std::to_string(i) + ".ogg"), 6);
-    double peer = cpuSeconds() - t0;
+        best = std::min(best, cpuSeconds() - start);
+        frames = sink.framesPulled();
+
+        double t0 = cpuSeconds();
+        bytes = 0;
+        auto decodeAll = [&](const std::filesystem::path& p, int times) {
+            for (int i = 0; i < times; ++i) {
+                OggVorbis_File vf;
+                if (ov_fopen(p.c_str(), &vf) != 0)
+                    return;
+                char buffer[35280];
+                int section = 0;
+                long n;
+                while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0)
+                    bytes += static_cast<size_t>(n);
+                ov_clear(&vf);
+            }
+        };
+        decodeAll(dir / "music.ogg", 1);
+        decodeAll(dir / "voice.ogg", 1);
+        for (int i = 0; i < 4; ++i)
+            decodeAll(dir / ("se" + std::to_string(i) + ".ogg"), 6);
+        bestPeer = std::min(bestPeer, cpuSeconds() - t0);
+    }
     std::printf("mixing 6 Ogg streams for 60 s of audio: %.3f s CPU = %.2f %% of one core (goal <= 1 %%); %llu frames\n",
-        cpu, cpu / 60 * 100, static_cast<unsigned long long>(sink.framesPulled()));
+        best, best / 60 * 100, static_cast<unsigned long long>(frames));
     std::printf(
-        "  the same audio decoded by bare libvorbisfile: %.3f s = %.2f %% of one core: ratio %.2fx; %zu bytes\n", peer,
-        peer / 60 * 100, cpu / peer, bytes);
+        "  the same audio decoded by bare libvorbisfile: %.3f s = %.2f %% of one core: ratio %.2fx; %zu bytes\n",
+        bestPeer, bestPeer / 60 * 100, best / bestPeer, bytes);
 }
 
 void oggDecode(const std::filesystem::path& dir)

@@ -6,6 +6,8 @@
 #include "runtime/call_context.h"
 #include "runtime/script_runtime.h"
 
+#include <algorithm>
+
 namespace quoril::config {
 
 using runtime::CallContext;
@@ -52,6 +54,17 @@ public:
         (m_config.user().*Set)(c.argInt(1));
         m_config.volumeListener()->volumesChanged();
         c.returnInt(0);
+    }
+
+    // The per-character voice level of the voice settings (index limited
+    // to 0..29); 0 while female voices are off, as the dialog's switch that
+    // turns every voice off clears them. Scripts give it to the voice as its
+    // level, so a character switched off is not heard.
+    void characterVoiceLevel(CallContext& c)
+    {
+        int index = std::clamp(c.argInt(1), 0, kVoiceLevelCount - 1);
+        UserSettings& u = m_config.user();
+        c.returnInt(u.femaleVoiceOn() != 0 ? u.voiceLevel(index) : 0);
     }
 
 private:
@@ -103,6 +116,10 @@ void registerSettingsCalls(runtime::SyscallTable& table, runtime::ScriptRuntime&
     binder.bind<&S::get<&U::fontShadow>>(runtime::sys::font_shadow, calls);
     binder.bind<&S::get<&U::fuchidori>>(runtime::sys::fuchidori, calls);
     binder.bind<&S::get<&U::fontBold>>(runtime::sys::font_bold, calls);
+    // The one call of the voice settings dialog's column that only reads a
+    // setting; the dialogs themselves bind the rest.
+    binder.forOwner(runtime::SyscallOwner::SettingsDialogs)
+        .bind<&S::characterVoiceLevel>(runtime::sys::character_voice_level, calls);
 }
 
 } // namespace quoril::config

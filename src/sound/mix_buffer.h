@@ -37,8 +37,9 @@ public:
     void play();  // from the current position, looping
     void stop();  // ramps out, then holds its position
     bool playing() const { return m_playing; }
-    // Volume as attenuation in hundredths of dB (-10000..0).
-    void setAttenuation(int32_t a);
+    // Volume as attenuation in hundredths of dB (-10000..0), reached over
+    // `rampFrames` output frames (a few milliseconds unless said otherwise).
+    void setAttenuation(int32_t a, int rampFrames = 0);
     int32_t attenuation() const { return m_attenuation; }
     void setPan(int32_t pan);
     // Playback rate in Hz; 0 restores the format's rate.
@@ -51,7 +52,7 @@ public:
     void mixInto(float* mix, size_t frames);
 
 private:
-    void retarget();
+    void retarget(int rampFrames = 0);
     // 16-bit frames at the device rate with a steady gain.
     void mixPlain(float* mix, size_t frames);
     // One output frame by the general path (interpolation, ramps); false

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -332,6 +333,59 @@ main:
     size_t from = sink.captured().size();
     play(200);
     EXPECT_EQ(peak(from), 0);
+}
+
+// The per-character voice levels reach the voice through the scripts: the
+// level call answers the character's level, which the script gives the
+// next voice (after stopping the last, which would take it otherwise); 0
+// while female voices are off.
+TEST_F(GameFolder, CharacterVoiceLevelsSetHowLoudAVoicePlays)
+{
+    tools::ToneSpec tone;
+    tone.seconds = 2;
+    writeBytes("v.wav", tools::pcmWav(tools::sineTone(tone), 2, 44100));
+    std::string source = ".entry main\n.function $main@GLOBAL\nmain:\n    ret\n";
+    for (int index : {3, 4, 5})
+        source += ".function $say" + std::to_string(index) + "@GLOBAL\n    sys.drop 0x05D6ED69 0\n    push.i " +
+            std::to_string(index) +
+            "\n    sys 0x1F9F3D5A 1\n    sys.drop 0x801D7AF9 1\n    push.s \"v\"\n    sys.drop 0x90D5298A 1\n    ret\n";
+    writeBytes("start.qro", object(source));
+    // A section of the user's store of its own, removed at the end.
+    write("quoril.env", "REG_LOCAL QUORIL_VOICE_LEVEL_TEST_" + std::to_string(::getpid()) + "\n");
+    auto h = host();
+    platform::NullAudioSink sink;
+    sink.setCapture(true);
+    shell::Engine engine(h->platform(), &sink);
+    engine.prepareGameData();
+    config::UserSettings& user = engine.config().user();
+    user.setVoiceLevel(3, 0);
+    user.setVoiceLevel(5, 500);
+    runtime::ScriptRuntime& rt = engine.runtime();
+    runtime::ScriptObject* object = rt.objects().GetScriptObject("start");
+    ASSERT_NE(object, nullptr);
+    struct Case {
+        int index;
+        bool femaleVoices;
+        double gain; // of the voice at full level
+    } cases[] = {{4, true, 1.0}, {3, true, 0.0}, {5, true, 0.5}, {4, false, 0.0}};
+    const double full = 0.5 * 32767 / std::sqrt(2.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        user.set(config::UserKey::TalkFemale, c.femaleVoices ? 1 : 0);
+        rt.createMainThread();
+        rt.runFunction(rt.objects().FindFunction(base::nameHash("$say" + std::to_string(c.index) + "@GLOBAL"), object));
+        size_t from = sink.captured().size();
+        for (int ms = 0; ms < 400; ms += 10) {
+            h->clock().advance(10);
+            engine.sound().pump();
+        }
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = from + 2 * 44 * 200; i < sink.captured().size(); i += 2, ++n)
+            sum += double(sink.captured()[i]) * sink.captured()[i];
+        EXPECT_NEAR(std::sqrt(sum / double(n)), full * c.gain, full * 0.02);
+    }
+    engine.config().store().removeSection();
 }
 
 } // namespace
