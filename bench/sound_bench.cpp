@@ -121,8 +121,9 @@ void mixing(const std::filesystem::path& dir)
             decodeAll(dir / ("se" + std::to_string(i) + ".ogg"), 6);
         bestPeer = std::min(bestPeer, cpuSeconds() - t0);
     }
-    std::printf("mixing 6 Ogg streams for 60 s of audio: %.3f s CPU = %.2f %% of one core (goal <= 1 %%); %llu frames\n",
-        best, best / 60 * 100, static_cast<unsigned long long>(frames));
+    std::printf(
+        "mixing 6 Ogg streams for 60 s of audio: %.3f s CPU = %.2f %% of one core (goal <= 1 %%); %llu frames\n", best,
+        best / 60 * 100, static_cast<unsigned long long>(frames));
     std::printf(
         "  the same audio decoded by bare libvorbisfile: %.3f s = %.2f %% of one core: ratio %.2fx; %zu bytes\n",
         bestPeer, bestPeer / 60 * 100, best / bestPeer, bytes);
