@@ -131,57 +131,91 @@ void FreshGlyph(benchmark::State& state)
     }
 }
 
+// One line of 40 characters broken by the rules and drawn from the cache.
+struct LineDraw {
+    Setup& s = setup();
+    text::FontState st = cachedState();
+    text::KinsokuTable start {text::KinsokuTable::defaultLineStart()};
+    text::KinsokuTable end {text::KinsokuTable::defaultLineEnd()};
+    text::LineRules rules;
+    LineDraw()
+    {
+        rules.lineStart = &start;
+        rules.lineEnd = &end;
+    }
+    int operator()()
+    {
+        auto advanceOf = [&](std::string_view ch) { return s.fonts->renderer().layoutAdvance(st, ch, 4); };
+        text::LineBreak br = text::breakLine({s.line, 1000, 10, 0, false}, rules, advanceOf);
+        return s.fonts->RenderText(st, *s.page, std::string_view(s.line).substr(0, br.bytes));
+    }
+};
+
+// The blend kernel alone over the line's area.
+struct MaskBlend {
+    Setup& s = setup();
+    const graphics::Rect area {0, 0, kLineChars * 20, 20};
+    MaskBlend()
+    {
+        text::FontState st = cachedState();
+        s.fonts->RenderText(st, *s.page, s.line);
+    }
+    void operator()() { graphics::maskFill(s.fonts->renderer().mask().page(), area, *s.page, area, 0xFFFFFF); }
+};
+
+// Opening and loading the cache file, and opening it and reading its bytes
+// at once.
+struct CacheLoad {
+    Setup& s = setup();
+    const uint64_t size = fs::file_size(s.cacheFile);
+    std::unique_ptr<text::GlyphCache> cache = std::make_unique<text::GlyphCache>();
+    text::GlyphCache::LoadResult operator()()
+    {
+        auto file = s.files.openRead(s.cacheFile);
+        return cache->load(*file, size, "bench", 48, 96);
+    }
+};
+struct CacheRead {
+    Setup& s = setup();
+    const uint64_t size = fs::file_size(s.cacheFile);
+    size_t operator()()
+    {
+        auto file = s.files.openRead(s.cacheFile);
+        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+        return file->read(std::span(bytes.get(), size));
+    }
+};
+
 void CachedLine(benchmark::State& state)
 {
     prepareCache();
-    Setup& s = setup();
-    text::FontState st = cachedState();
-    const text::KinsokuTable start(text::KinsokuTable::defaultLineStart());
-    const text::KinsokuTable end(text::KinsokuTable::defaultLineEnd());
-    text::LineRules rules;
-    rules.lineStart = &start;
-    rules.lineEnd = &end;
-    auto advanceOf = [&](std::string_view ch) { return s.fonts->renderer().layoutAdvance(st, ch, 4); };
-    for (auto _ : state) {
-        text::LineBreak br = text::breakLine({s.line, 1000, 10, 0, false}, rules, advanceOf);
-        benchmark::DoNotOptimize(s.fonts->RenderText(st, *s.page, std::string_view(s.line).substr(0, br.bytes)));
-    }
+    LineDraw draw;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(draw());
 }
 
 void BareMaskBlend(benchmark::State& state)
 {
     prepareCache();
-    Setup& s = setup();
-    text::FontState st = cachedState();
-    s.fonts->RenderText(st, *s.page, s.line);
-    const graphics::Page& mask = s.fonts->renderer().mask().page();
-    const graphics::Rect area {0, 0, kLineChars * 20, 20};
+    MaskBlend blend;
     for (auto _ : state) {
-        graphics::maskFill(mask, area, *s.page, area, 0xFFFFFF);
+        blend();
         benchmark::ClobberMemory();
     }
 }
 
 void LoadCacheFile(benchmark::State& state)
 {
-    Setup& s = setup();
-    const uint64_t size = fs::file_size(s.cacheFile);
-    text::GlyphCache c;
-    for (auto _ : state) {
-        auto file = s.files.openRead(s.cacheFile);
-        benchmark::DoNotOptimize(c.load(*file, size, "bench", 48, 96));
-    }
+    CacheLoad load;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load());
 }
 
 void ReadCacheBytes(benchmark::State& state)
 {
-    Setup& s = setup();
-    const uint64_t size = fs::file_size(s.cacheFile);
-    for (auto _ : state) {
-        auto file = s.files.openRead(s.cacheFile);
-        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
-        benchmark::DoNotOptimize(file->read(std::span(bytes.get(), size)));
-    }
+    CacheRead read;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read());
 }
 
 BENCHMARK(CachedGlyph);
@@ -200,8 +234,17 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("FreshGlyph", "CachedGlyph", "fresh FreeType glyph / cached glyph (goal >= 50x)");
-    reporter.printRatio("CachedLine", "BareMaskBlend", "40-character line from the cache / bare mask blend (goal <= 2x)");
-    reporter.printRatio("LoadCacheFile", "ReadCacheBytes", "load a 7,000-glyph cache / one read of its bytes (goal <= 1.2x)");
+    // The two ratios near 1 are taken in turns (the median of 15), so that
+    // a busy moment of the machine falls on both sides alike.
+    prepareCache();
+    LineDraw draw;
+    MaskBlend blend;
+    std::printf("40-character line from the cache / bare mask blend (goal <= 2x): %.2fx\n",
+        bench::ratioInTurns(draw, blend, 15, 2000));
+    CacheLoad load;
+    CacheRead read;
+    std::printf("load a 7,000-glyph cache / one read of its bytes (goal <= 1.2x): %.2fx\n",
+        bench::ratioInTurns(load, read, 15, 40));
     benchmark::Shutdown();
     return 0;
 }

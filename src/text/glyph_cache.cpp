@@ -1,7 +1,6 @@
 // The glyph cache in memory and its ".fcd" file form.
 #include "text/glyph_cache.h"
 
-#include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "base/sjis_text.h"
 
@@ -15,13 +14,6 @@ namespace quoril::text {
 
 namespace {
 
-constexpr size_t kWidthAt = GlyphCache::kFaceBytes;
-constexpr size_t kAdvanceAt = kWidthAt + 8;
-constexpr size_t kOffsetAt = kAdvanceAt + GlyphCache::kKeys;
-constexpr size_t kCapacityAt = kOffsetAt + GlyphCache::kKeys * 4;
-static_assert(kCapacityAt + 12 == GlyphCache::kHeaderBytes);
-static_assert(GlyphCache::kHeaderBytes == 327960);
-
 // Reads until `out` is full or the stream ends.
 size_t readFully(platform::InputFile& file, std::span<uint8_t> out)
 {
@@ -33,6 +25,16 @@ size_t readFully(platform::InputFile& file, std::span<uint8_t> out)
         done += n;
     }
     return done;
+}
+
+// A word of the header block as the file holds it (little-endian).
+template <typename T>
+T fromFile(T v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return v;
+    else
+        return static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(v)));
 }
 
 } // namespace
@@ -56,7 +58,7 @@ int GlyphCache::glyphCount() const
 {
     int n = 0;
     for (size_t k = 0; k < kKeys; ++k)
-        n += m_advance[k] != 0 && m_offset[k] != 0;
+        n += m_header.advance[k] != 0 && m_header.offset[k] != 0;
     return n;
 }
 
@@ -72,23 +74,33 @@ void GlyphCache::resetNames(std::string_view face, int cacheWidth, int cacheHeig
 void GlyphCache::reset(std::string_view face, int cacheWidth, int cacheHeight)
 {
     resetNames(face, cacheWidth, cacheHeight);
-    m_advance.fill(0);
-    m_offset.fill(0);
+    clearTables();
     allocate(kGrowth);
-    std::memset(m_data.get(), 0, kFirstData);
+    std::memset(m_data, 0, kFirstData);
     m_used = kFirstData;
+}
+
+void GlyphCache::clearTables()
+{
+    std::memset(m_header.advance, 0, sizeof m_header.advance);
+    std::memset(m_header.offset, 0, sizeof m_header.offset);
 }
 
 void GlyphCache::allocate(uint32_t capacity)
 {
     // Nothing to keep: give the old area back first, so that the allocator
     // can hand the same memory out again.
-    if (m_used == 0)
-        m_data.reset();
-    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (m_used == 0) {
+        m_storage.reset();
+        m_data = nullptr;
+    }
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity + kLine);
+    const size_t at = reinterpret_cast<uintptr_t>(grown.get()) % kLine;
+    uint8_t* data = grown.get() + (kHeaderBytes % kLine + kLine - at) % kLine;
     if (m_data && m_used)
-        std::memcpy(grown.get(), m_data.get(), std::min(m_used, capacity));
-    m_data = std::move(grown);
+        std::memcpy(data, m_data, std::min(m_used, capacity));
+    m_storage = std::move(grown);
+    m_data = data;
     m_capacity = capacity;
 }
 
@@ -98,9 +110,9 @@ void GlyphCache::release()
     m_changed = false;
     m_face.clear();
     m_cacheWidth = m_cacheHeight = 0;
-    m_advance.fill(0);
-    m_offset.fill(0);
-    m_data.reset();
+    clearTables();
+    m_storage.reset();
+    m_data = nullptr;
     m_used = 0;
     m_capacity = 0;
 }
@@ -120,9 +132,9 @@ bool GlyphCache::store(uint16_t key, int advance, std::span<const uint8_t> rows)
             capacity += kGrowth;
         allocate(static_cast<uint32_t>(capacity));
     }
-    m_advance[key] = static_cast<uint8_t>(advance);
-    m_offset[key] = static_cast<int32_t>(m_used);
-    std::memcpy(m_data.get() + m_used, rows.data(), bytes);
+    m_header.advance[key] = static_cast<uint8_t>(advance);
+    m_header.offset[key] = static_cast<int32_t>(m_used);
+    std::memcpy(m_data + m_used, rows.data(), bytes);
     m_used += static_cast<uint32_t>(bytes);
     m_changed = true;
     return true;
@@ -134,49 +146,57 @@ GlyphCache::LoadResult GlyphCache::fail(LoadResult result, std::string_view face
     return result;
 }
 
-GlyphCache::LoadResult GlyphCache::checkHeader(std::span<const uint8_t> head, std::span<const uint8_t> tail,
-                                               std::string_view face, int cacheWidth, int cacheHeight,
-                                               uint64_t dataBytes, uint32_t& used)
+GlyphCache::LoadResult GlyphCache::checkHeader(
+    std::string_view face, int cacheWidth, int cacheHeight, uint64_t dataBytes, uint32_t& used)
 {
-    base::ByteReader r(head);
-    auto name = r.take(kFaceBytes);
-    int32_t width = r.readInt32LE();
-    int32_t height = r.readInt32LE();
-    base::ByteReader t(tail);
-    t.skip(4);
-    used = t.readUint32LE();
-    if (r.failed() || t.failed())
-        return LoadResult::Short;
-    const auto nameEnd = std::find(name.begin(), name.end(), uint8_t {0});
-    std::string_view stored(reinterpret_cast<const char*>(name.data()), nameEnd - name.begin());
-    if (nameEnd == name.end() || stored != base::prefixWithin(face, kFaceBytes - 1) || width != cacheWidth ||
-        height != cacheHeight)
+    const char* nameEnd = std::find(m_header.face, m_header.face + kFaceBytes, '\0');
+    const std::string_view stored(m_header.face, nameEnd - m_header.face);
+    if (nameEnd == m_header.face + kFaceBytes || stored != base::prefixWithin(face, kFaceBytes - 1) ||
+        fromFile(m_header.cacheWidth) != cacheWidth || fromFile(m_header.cacheHeight) != cacheHeight)
         return LoadResult::Stale;
+    used = fromFile(m_header.used);
     if (used < kFirstData || used > dataBytes || used > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
         return used > dataBytes ? LoadResult::Short : LoadResult::Damaged;
-    // The offsets were read as they lie in the file, little-endian.
     if constexpr (std::endian::native != std::endian::little) {
-        for (int32_t& off : m_offset)
-            off = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(off)));
+        for (int32_t& off : m_header.offset)
+            off = fromFile(off);
     }
     return LoadResult::Loaded;
 }
 
-GlyphCache::LoadResult GlyphCache::checkGlyphs() const
+GlyphCache::LoadResult GlyphCache::checkGlyphs(uint32_t used) const
 {
     const int h = glyphHeight();
     if (h <= 0 || h > (1 << 23))
         return LoadResult::Damaged;
-    // 32-bit sums suffice (advance <= 255, height < 2^23), and one pass
-    // without early exits lets the compiler vectorise it.
+    // Most keys are no glyph at all (double-byte characters lie only in the
+    // lead-byte columns of each 256-key row), so runs of 16 keys without an
+    // advance are passed over in two loads each, and each stretch of runs
+    // that hold glyphs is checked in one pass without early exits, which
+    // the compiler vectorises. 32-bit sums suffice: advance <= 255, height
+    // < 2^23.
+    constexpr size_t kRun = 16;
+    auto emptyRun = [this](size_t at) {
+        uint64_t first, second;
+        std::memcpy(&first, m_header.advance + at, 8);
+        std::memcpy(&second, m_header.advance + at + 8, 8);
+        return (first | second) == 0;
+    };
     const uint32_t height = static_cast<uint32_t>(h);
-    const uint32_t used = m_used;
     uint32_t bad = 0;
-    for (size_t k = 0; k < kKeys; ++k) {
-        const uint32_t a = m_advance[k];
-        const uint32_t off = static_cast<uint32_t>(m_offset[k]);
-        const uint32_t cached = (a != 0) & (off != 0);
-        bad |= cached & ((off < kFirstData) | (off > used) | (a * height > used - off));
+    for (size_t from = 0; from < kKeys;) {
+        while (from < kKeys && emptyRun(from))
+            from += kRun;
+        size_t to = from;
+        while (to < kKeys && !emptyRun(to))
+            to += kRun;
+        for (size_t k = from; k < to; ++k) {
+            const uint32_t a = m_header.advance[k];
+            const uint32_t off = static_cast<uint32_t>(m_header.offset[k]);
+            const uint32_t cached = (a != 0) & (off != 0);
+            bad |= cached & ((off < kFirstData) | (off > used) | (a * height > used - off));
+        }
+        from = to;
     }
     return bad ? LoadResult::Damaged : LoadResult::Loaded;
 }
@@ -186,27 +206,24 @@ GlyphCache::LoadResult GlyphCache::load(platform::InputFile& file, uint64_t size
 {
     if (size < kHeaderBytes)
         return fail(LoadResult::Short, face, cacheWidth, cacheHeight);
-    // The header block goes straight into the tables, field by field, as it
-    // lies in the file.
-    std::array<uint8_t, kAdvanceAt> head;
-    std::array<uint8_t, 12> tail;
+    // Two reads: the header block straight into the tables, as it lies in
+    // the file, then the glyph data.
     resetNames(face, cacheWidth, cacheHeight);
-    if (readFully(file, head) != head.size() || readFully(file, m_advance) != kKeys ||
-        readFully(file, std::span(reinterpret_cast<uint8_t*>(m_offset.data()), kKeys * 4)) != kKeys * 4 ||
-        readFully(file, tail) != tail.size())
+    if (readFully(file, std::span(reinterpret_cast<uint8_t*>(&m_header), kHeaderBytes)) != kHeaderBytes)
         return fail(LoadResult::Short, face, cacheWidth, cacheHeight);
+    // The glyphs are checked against the used size while the tables are
+    // still in the processor's cache, before the data read displaces them.
     uint32_t used = 0;
-    LoadResult r = checkHeader(head, tail, face, cacheWidth, cacheHeight, size - kHeaderBytes, used);
+    LoadResult r = checkHeader(face, cacheWidth, cacheHeight, size - kHeaderBytes, used);
+    if (r == LoadResult::Loaded)
+        r = checkGlyphs(used);
     if (r != LoadResult::Loaded)
         return fail(r, face, cacheWidth, cacheHeight);
     m_used = 0;
     allocate(used + kGrowth);
     m_used = used;
-    if (readFully(file, std::span(m_data.get(), used)) != used)
+    if (readFully(file, std::span(m_data, used)) != used)
         return fail(LoadResult::Short, face, cacheWidth, cacheHeight);
-    r = checkGlyphs();
-    if (r != LoadResult::Loaded)
-        return fail(r, face, cacheWidth, cacheHeight);
     m_changed = false;
     return LoadResult::Loaded;
 }
@@ -217,20 +234,17 @@ GlyphCache::LoadResult GlyphCache::loadBytes(std::span<const uint8_t> bytes, std
     if (bytes.size() < kHeaderBytes)
         return fail(LoadResult::Short, face, cacheWidth, cacheHeight);
     resetNames(face, cacheWidth, cacheHeight);
-    std::memcpy(m_advance.data(), bytes.data() + kAdvanceAt, kKeys);
-    std::memcpy(m_offset.data(), bytes.data() + kOffsetAt, kKeys * 4);
+    std::memcpy(&m_header, bytes.data(), kHeaderBytes);
     uint32_t used = 0;
-    LoadResult r = checkHeader(bytes.first(kAdvanceAt), bytes.subspan(kCapacityAt, 12), face, cacheWidth,
-                               cacheHeight, bytes.size() - kHeaderBytes, used);
+    LoadResult r = checkHeader(face, cacheWidth, cacheHeight, bytes.size() - kHeaderBytes, used);
+    if (r == LoadResult::Loaded)
+        r = checkGlyphs(used);
     if (r != LoadResult::Loaded)
         return fail(r, face, cacheWidth, cacheHeight);
     m_used = 0;
     allocate(used + kGrowth);
-    std::memcpy(m_data.get(), bytes.data() + kHeaderBytes, used);
+    std::memcpy(m_data, bytes.data() + kHeaderBytes, used);
     m_used = used;
-    r = checkGlyphs();
-    if (r != LoadResult::Loaded)
-        return fail(r, face, cacheWidth, cacheHeight);
     m_changed = false;
     return LoadResult::Loaded;
 }
@@ -244,13 +258,13 @@ std::vector<uint8_t> GlyphCache::fileBytes() const
     w.writeBytes(name);
     w.writeInt32LE(m_cacheWidth);
     w.writeInt32LE(m_cacheHeight);
-    w.writeBytes(m_advance.data(), m_advance.size());
-    for (int32_t off : m_offset)
+    w.writeBytes(m_header.advance, kKeys);
+    for (int32_t off : m_header.offset)
         w.writeInt32LE(off);
     w.writeUint32LE(m_capacity);
     w.writeUint32LE(m_used);
     w.writeUint32LE(0);
-    w.writeBytes(m_data.get(), m_used);
+    w.writeBytes(m_data, m_used);
     return std::move(w.bytes());
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/file_system.h"
 
-#include <array>
 #include <memory>
 #include <cstdint>
 #include <optional>
@@ -27,6 +26,7 @@ public:
     static constexpr size_t kHeaderBytes = kFaceBytes + 8 + kKeys + kKeys * 4 + 12; // 327960
     static constexpr uint32_t kGrowth = 524288;
     static constexpr uint32_t kFirstData = 4; // offset 0 marks a glyph that is not cached
+    static constexpr size_t kLine = 64;       // the processor's cache line
 
     struct Glyph {
         int advance = 0;
@@ -59,11 +59,13 @@ public:
 
     std::optional<Glyph> glyph(uint16_t key) const
     {
-        if (!m_selected || m_advance[key] == 0 || m_offset[key] == 0)
+        const uint8_t a = m_header.advance[key];
+        const int32_t off = m_header.offset[key];
+        if (!m_selected || a == 0 || off == 0)
             return std::nullopt;
-        return Glyph {m_advance[key], glyphHeight(), m_data.get() + m_offset[key]};
+        return Glyph {a, glyphHeight(), m_data + off};
     }
-    int advance(uint16_t key) const { return m_offset[key] != 0 ? m_advance[key] : 0; }
+    int advance(uint16_t key) const { return m_header.offset[key] != 0 ? m_header.advance[key] : 0; }
 
     // Stores a glyph of `advance` (1..255) columns; rows holds glyphHeight()
     // rows of that many bytes. Returns false when nothing was stored.
@@ -86,9 +88,12 @@ public:
 private:
     void resetNames(std::string_view face, int cacheWidth, int cacheHeight);
     void allocate(uint32_t capacity);
-    LoadResult checkHeader(std::span<const uint8_t> head, std::span<const uint8_t> tail, std::string_view face,
-                           int cacheWidth, int cacheHeight, uint64_t dataBytes, uint32_t& used);
-    LoadResult checkGlyphs() const;
+    // Checks the header block read into m_header against the wanted face
+    // and sizes and the data bytes the file has; gives the used size.
+    LoadResult checkHeader(std::string_view face, int cacheWidth, int cacheHeight, uint64_t dataBytes, uint32_t& used);
+    // Every glyph of the tables lies within `used` bytes of glyph data.
+    LoadResult checkGlyphs(uint32_t used) const;
+    void clearTables();
     LoadResult fail(LoadResult result, std::string_view face, int cacheWidth, int cacheHeight);
 
     bool m_selected = false;
@@ -97,12 +102,28 @@ private:
     int m_cacheWidth = 0;
     int m_cacheHeight = 0;
     uint32_t m_capacity = 0;
-    std::array<uint8_t, kKeys> m_advance {};
-    std::array<int32_t, kKeys> m_offset {};
+    // The tables as the file holds them, so that the whole header block is
+    // one read (on a little-endian machine; the fields are all aligned).
+    struct Header {
+        char face[kFaceBytes];
+        int32_t cacheWidth;
+        int32_t cacheHeight;
+        uint8_t advance[kKeys];
+        int32_t offset[kKeys];
+        uint32_t capacity;
+        uint32_t used;
+        uint32_t spare;
+    };
+    static_assert(sizeof(Header) == kHeaderBytes);
+    alignas(kLine) Header m_header {};
     // The glyph data area: `m_used` bytes of `m_capacity`, grown in steps
     // of kGrowth; its bytes are written before they are read, so it is
     // never cleared.
-    std::unique_ptr<uint8_t[]> m_data;
+    // m_data lies in m_storage at the same place within a 64-byte line as
+    // the data's first byte within the file, so that the kernel copies the
+    // data from the page cache line by line.
+    std::unique_ptr<uint8_t[]> m_storage;
+    uint8_t* m_data = nullptr;
     uint32_t m_used = 0;
 };
 

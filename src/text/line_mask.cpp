@@ -3,12 +3,13 @@
 
 #include "base/out_of_memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace quoril::text {
 
-void LineMask::prepare(int width, int height)
+void LineMask::prepare(int width, int height, int columns)
 {
     width = width < 1 ? 1 : width;
     height = height < 1 ? 1 : height;
@@ -23,8 +24,17 @@ void LineMask::prepare(int width, int height)
         m_page.height = height;
         m_page.stride = static_cast<int32_t>(stride);
         m_page.is8bit = true;
+        m_inked = width;
     }
-    std::memset(m_page.bits, 255, m_page.byteCount());
+    const int next = columns < 0 || columns > width ? width : columns;
+    const int clear = std::max(next, m_inked);
+    if (clear >= width) {
+        std::memset(m_page.bits, 255, m_page.byteCount());
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memset(m_page.row(y), 255, static_cast<size_t>(clear));
+    }
+    m_inked = next;
 }
 
 void LineMask::release()

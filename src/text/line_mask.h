@@ -12,8 +12,11 @@ namespace quoril::text {
 // reach or release it.
 class LineMask {
 public:
-    // Recreated only when the size changes; filled with 255 either way.
-    void prepare(int width, int height);
+    // Recreated only when the size changes; all 255 afterwards either way.
+    // `columns` (all when negative) are the ones the next line may ink: a
+    // line covers only the start of the mask, so only what the last line
+    // inked and the next may ink is cleared.
+    void prepare(int width, int height, int columns = -1);
     void release();
     int width() const { return m_page.memory ? m_page.width : 0; }
     int height() const { return m_page.memory ? m_page.height : 0; }
@@ -25,6 +28,7 @@ public:
 
 private:
     graphics::Page m_page;
+    int m_inked = 0; // columns that may hold ink since the last clearing
 };
 
 } // namespace quoril::text

@@ -5,12 +5,37 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace quoril::text {
 
 namespace {
 
 constexpr std::array<uint8_t, 4> kPaper = {255, 255, 255, 255};
+
+// One row of a cached glyph into the mask. Glyph rows are a few dozen bytes,
+// where a library copy costs more in its call than in the copying; fixed
+// pieces become plain moves.
+inline void copyGlyphRow(uint8_t* dst, const uint8_t* src, int n)
+{
+    int c = 0;
+    for (; c + 16 <= n; c += 16)
+        std::memcpy(dst + c, src + c, 16);
+    if (c + 8 <= n) {
+        std::memcpy(dst + c, src + c, 8);
+        c += 8;
+    }
+    if (c + 4 <= n) {
+        std::memcpy(dst + c, src + c, 4);
+        c += 4;
+    }
+    if (c + 2 <= n) {
+        std::memcpy(dst + c, src + c, 2);
+        c += 2;
+    }
+    if (c < n)
+        dst[c] = src[c];
+}
 
 } // namespace
 
@@ -127,10 +152,9 @@ int TextRenderer::renderMask(const FontState& state, std::string_view text, cons
     if (text.empty())
         return 0;
     const int height = std::max(state.height, 1);
-    m_mask.prepare(std::max(maskWidth, 1), height);
-    int total = measure(state, text, options.factor, &m_advances);
-    if (widthOverride >= 0)
-        total = widthOverride + 1;
+    const int measured = measure(state, text, options.factor, &m_advances);
+    const int total = widthOverride >= 0 ? widthOverride + 1 : measured;
+    m_mask.prepare(std::max(maskWidth, 1), height, std::max(measured, total));
 
     selectFont(state, options.factor);
     const bool thicken = state.mincho && !options.smartCache;
@@ -151,8 +175,13 @@ int TextRenderer::renderMask(const FontState& state, std::string_view text, cons
         }
         auto cached = state.cacheUsable ? m_cache.glyph(key) : std::nullopt;
         if (cached && m_mask.height() >= cached->height && fits) {
-            for (int r = 0; r < cached->height; ++r)
-                std::copy_n(cached->rows + static_cast<ptrdiff_t>(r) * a, a, m_mask.row(r) + x);
+            // Byte stores may alias the mask's own fields: its place and
+            // stride are read once, not after every row.
+            uint8_t* dst = m_mask.row(0) + x;
+            const ptrdiff_t stride = m_mask.stride();
+            const uint8_t* src = cached->rows;
+            for (int r = 0; r < cached->height; ++r, dst += stride, src += a)
+                copyGlyphRow(dst, src, a);
             x += a;
             continue;
         }
