@@ -192,8 +192,12 @@ void FontSystem::selectCache(std::string_view face, int height, int width)
     uint64_t size = 0;
     std::string where;
     if (m_services.gameFiles.exists(name)) {
-        file = m_services.gameFiles.probe(name);
-        size = m_services.gameFiles.lookupSize(name);
+        // The size of the file that was opened: the lookup's own size query
+        // skips the stream and voice folders for names that are not sounds.
+        if (auto opened = m_services.gameFiles.probeWithSize(name)) {
+            file = std::move(opened->stream);
+            size = opened->size;
+        }
         where = fileSystemPath(name);
     } else {
         where = savePath(name);

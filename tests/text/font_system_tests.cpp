@@ -1,6 +1,7 @@
 // Fonts on pages: RenderText with its decoration passes, fontout, the glyph
 // cache files (save, reload, damage, the write switch), the pre-render and
 // font files.
+#include "data/data_lookup.h"
 #include "text/font_system.h"
 #include "text_support.h"
 
@@ -155,6 +156,27 @@ TEST_F(FontSystemTest, ADamagedCacheFileIsReportedAndBuiltAgain)
     fonts().selectCache(FontState::defaults().face, 20, 10);
     EXPECT_EQ(fonts().cache().glyphCount(), 2);
     EXPECT_TRUE(fonts().cache().glyph(testing::sj("仮")[0] & 0xFF | (testing::sj("仮")[1] & 0xFF) << 8));
+}
+
+TEST_F(FontSystemTest, ACacheFileInAStreamFolderIsReadWhole)
+{
+    // The lookup's size query passes over the folders of stream sources for
+    // names that are not sounds; the cache is read by the size of the file
+    // that was opened.
+    drawWithCache("漢字");
+    fonts().selectCache("", 0, 0);
+    std::filesystem::create_directories(fx.dir() / "voice");
+    std::filesystem::rename(cacheFile(), fx.dir() / "voice" / cacheFile().filename());
+    platform::PosixFileSystem files(fx.dir().string());
+    testing::CountingReports reports;
+    data::DataLookup lookup(files, reports);
+    ASSERT_EQ(lookup.AddDataSource("voice", true), 0);
+    ASSERT_EQ(lookup.lookupSize(fonts().cacheFileName(FontState::defaults().face, 40, 80)), 0u);
+    fx.useGameFiles(&lookup);
+    fonts().selectCache(FontState::defaults().face, 20, 10);
+    EXPECT_EQ(fonts().cache().glyphCount(), 2);
+    EXPECT_EQ(fx.log, std::vector<std::string>());
+    fx.useGameFiles(nullptr); // before the lookup goes
 }
 
 TEST_F(FontSystemTest, NoCacheFileIsWrittenWhenWritesAreDisabled)

@@ -30,7 +30,7 @@ void TextFixture::restart()
     text::TextServices services {
         *m_graphics,
         m_files,
-        *m_gameFiles,
+        m_otherGameFiles ? *m_otherGameFiles : *m_gameFiles,
         settings,
         [this] { return saveFolder().string(); },
         [this] { return m_front->handle; },

@@ -141,6 +141,13 @@ public:
     std::filesystem::path saveFolder() const { return m_dir / "savedata"; }
     // A fresh text subsystem on the same folder and settings (a new run).
     void restart();
+    // A new run that finds game data through `files` (it must outlive the
+    // run) instead of the game folder alone; nullptr: the folder again.
+    void useGameFiles(base::GameFiles* files)
+    {
+        m_otherGameFiles = files;
+        restart();
+    }
 
     TestSettings settings;
     RecordingHost host;
@@ -151,6 +158,7 @@ private:
     std::filesystem::path m_dir;
     platform::PosixFileSystem m_files;
     std::unique_ptr<data::FolderFiles> m_gameFiles;
+    base::GameFiles* m_otherGameFiles = nullptr;
     CountingReports m_reports;
     std::unique_ptr<graphics::Graphics> m_graphics;
     graphics::Page* m_front = nullptr;
