@@ -1,15 +1,16 @@
 // The configuration subsystem: game settings, the user's store and settings, start and exit steps.
 #pragma once
 
+#include "base/game_files.h"
 #include "base/service_slot.h"
 #include "base/settings_access.h"
 #include "config/game_settings.h"
 #include "config/run_settings.h"
 #include "config/scramble_key.h"
+#include "config/text_speed_source.h"
 #include "config/user_settings.h"
 #include "config/user_store.h"
 #include "config/volume_listener.h"
-#include "base/game_files.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -43,6 +44,9 @@ public:
     RunSettings& run();
     // Told after a script call set a volume.
     base::ServiceSlot<VolumeListener>& volumeListener() { return m_volumeListener; }
+    // The speed a message set for its page, which the text-speed call
+    // answers before the user's setting.
+    base::ServiceSlot<TextSpeedSource>& textSpeed() { return m_textSpeed; }
 
     // The game's scramble key (SCRAMBLE_KEY), read through the data files.
     ScrambleKey scrambleKey(base::GameFiles& files) { return loadScrambleKey(m_game, files); }
@@ -61,6 +65,7 @@ private:
     void openStore();
 
     base::ServiceSlot<VolumeListener> m_volumeListener;
+    base::ServiceSlot<TextSpeedSource> m_textSpeed;
 
     platform::FileSystem& m_files;
     platform::Environment& m_environment;

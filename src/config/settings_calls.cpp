@@ -48,6 +48,14 @@ public:
         c.returnInt(0);
     }
 
+    // The text speed: the page's own while a message set one ("s"), else
+    // the user's.
+    void textSpeed(CallContext& c)
+    {
+        const int32_t page = m_config.textSpeed()->pageTextSpeed();
+        c.returnInt(page != -1 ? page : m_config.user().mojiSpeed());
+    }
+
     template <void (UserSettings::*Set)(int)>
     void setVolume(CallContext& c)
     {
@@ -93,7 +101,7 @@ void registerSettingsCalls(runtime::SyscallTable& table, runtime::ScriptRuntime&
     binder.bind<&S::readText>(runtime::sys::setting_read_text, calls);
     binder.bind<&S::writeText>(runtime::sys::setting_write_text, calls);
     binder.bind<&S::get<&U::effectSpeed>>(runtime::sys::effect_speed, calls);
-    binder.bind<&S::get<&U::mojiSpeed>>(runtime::sys::moji_speed, calls);
+    binder.bind<&S::textSpeed>(runtime::sys::moji_speed, calls);
     binder.bind<&S::get<&U::autoSpeed>>(runtime::sys::auto_speed, calls);
     binder.bind<&S::set<&U::setEffectSpeed>>(runtime::sys::set_effect_speed, calls);
     binder.bind<&S::set<&U::setMojiSpeed>>(runtime::sys::set_moji_speed, calls);

@@ -79,6 +79,8 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     };
     m_text = std::make_unique<text::TextSystem>(textServices);
     text::registerTextCalls(m_runtime->syscalls(), *m_runtime, *m_text);
+    m_textSpeedLink.console = &m_text->console();
+    m_config.textSpeed().set(&m_textSpeedLink);
 
     // Voices named in message text sound through the voice channel; the
     // voice call that goes through the back log comes back the same way.
@@ -93,6 +95,7 @@ Engine::~Engine()
 {
     // Sound first: the stream thread reads files through the lookup.
     m_config.volumeListener().set(nullptr);
+    m_config.textSpeed().set(nullptr);
     m_sound->shutdown();
     m_channels->setConsole(nullptr);
     m_voiceLink.reset();

@@ -91,6 +91,11 @@ private:
         sound::SoundChannels* channels = nullptr;
         void volumesChanged() override { channels->applyMasterVolumes(); }
     } m_volumeLink;
+    // The text-speed call hears the speed of the console's page.
+    struct TextSpeedLink final : config::TextSpeedSource {
+        text::Console* console = nullptr;
+        int32_t pageTextSpeed() override { return console->speed(); }
+    } m_textSpeedLink;
 };
 
 } // namespace quoril::shell

@@ -354,6 +354,43 @@ TEST_F(Program, LimitsEndTheRunThroughTheExitSequence)
     EXPECT_EQ(stored("AbnormalTerminateFlg"), "0");
 }
 
+TEST_F(Program, TheTextSpeedCallAnswersThePagesOwnSpeedFirst)
+{
+    // The user's speed, then the speed a message set for its page ("s"),
+    // then the user's again after the page wait.
+    settings();
+    object("start", R"(.entry main
+.function $init@GLOBAL
+    ret
+.function $main@GLOBAL
+main:
+    push.i 640
+    sys.drop 0x6501CC30 1
+    push.i 7
+    msgctl "s"
+    sys 0xE5C70196 0
+    put.i @onPage@GLOBAL
+    msgctl "p"
+    sys 0xE5C70196 0
+    put.i @after@GLOBAL
+    load.i @onPage@GLOBAL
+    push.i 7
+    eq.i
+    jf wrong
+    load.i @after@GLOBAL
+    push.i 640
+    eq.i
+    jf wrong
+    push.s "speeds as expected"
+    sys.drop 0xF3679C34 1
+wrong:
+    sys.drop 0x8D8FB32E 0
+    ret
+)");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "speeds as expected"), 1u) << log();
+}
+
 TEST(SystemRequests, LockMenuModeAndArrivals)
 {
     shell::SystemRequests r;
