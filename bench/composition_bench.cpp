@@ -142,7 +142,8 @@ struct PixmanPeer {
     pixman_image_t* image(pixman_format_code_t format, int w, int h, const Page* page, int bytes)
     {
         if (page && bytes != 4) {
-            pixman_image_t* i = pixman_image_create_bits(format, w, h, reinterpret_cast<uint32_t*>(page->bits), page->stride);
+            pixman_image_t* i =
+                pixman_image_create_bits(format, w, h, reinterpret_cast<uint32_t*>(page->bits), page->stride);
             images.push_back(i);
             return i;
         }
