@@ -14,6 +14,8 @@ public:
     virtual void say(std::string_view utf8) {}
     // Stops speaking.
     virtual void stop() {}
+    // Whether a speech service answers (the absent one never does).
+    virtual bool available() { return false; }
 };
 
 } // namespace quoril::platform

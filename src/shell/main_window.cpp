@@ -252,6 +252,12 @@ void MainWindow::command(int id)
         s.menuStates.joystick = on;
         break;
     }
+    case Cmd::kSelfVoicing: {
+        text::SelfVoicing& voicing = m_program.engine().text().selfVoicing();
+        voicing.setEnabled(!voicing.enabled());
+        s.menuStates.selfVoicing = voicing.enabled();
+        break;
+    }
     case Cmd::kMovieNone:
     case Cmd::kMovieMci:
     case Cmd::kMovieFilter:

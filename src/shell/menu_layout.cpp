@@ -72,6 +72,9 @@ void apply(std::vector<MenuItem>& items, const MenuChoices& c, const MenuStates&
         case Cmd::kMovieFilter: i.checked = s.movieMethod == 2; break;
         case Cmd::kWideMode: i.checked = s.wideMode; break;
         case Cmd::kJoystick: i.checked = s.joystick; break;
+        case Cmd::kSelfVoicing:
+            i.checked = s.selfVoicing;
+            break;
         default:
             if (i.id >= Cmd::kDifficulty0 && i.id < Cmd::kDifficulty0 + 5)
                 i.checked = i.id - Cmd::kDifficulty0 == s.difficulty;
@@ -108,6 +111,7 @@ MenuBar buildMenu(const MenuChoices& choices, const MenuStates& states)
         settings.push_back(item(Cmd::kExtraSettings, "拡張設定(&E)"));
     settings.push_back(separator());
     settings.push_back(item(Cmd::kJoystick, "使用控制杆(&J)"));
+    settings.push_back(item(Cmd::kSelfVoicing, "文章の読み上げ(&R)"));
     if (choices.variant == MenuVariant::Tova) {
         settings.push_back(separator());
         settings.push_back(submenu("难易度", {item(Cmd::kDifficulty0, "0"), item(Cmd::kDifficulty0 + 1, "1"),

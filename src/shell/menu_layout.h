@@ -47,6 +47,8 @@ inline constexpr int kWideMode = 40049;
 inline constexpr int kExtraSettings = 40050;
 inline constexpr int kMovieMci = 40052;
 inline constexpr int kMovieFilter = 40053;
+// Our own: self-voicing, for players who cannot read the screen.
+inline constexpr int kSelfVoicing = 40090;
 } // namespace Cmd
 
 enum class MenuVariant { Main, Tova, Ruv, Pex, Kwello, NoConfig, ExtraMenu };
@@ -74,6 +76,7 @@ struct MenuStates {
     int gameSpeed = 1;
     bool wideMode = false;
     bool joystick = false;
+    bool selfVoicing = false;
 };
 
 platform::MenuBar buildMenu(const MenuChoices& choices, const MenuStates& states);

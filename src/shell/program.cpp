@@ -4,6 +4,7 @@
 #include "base/cp932.h"
 #include "base/message_format.h"
 #include "base/name_hash.h"
+#include "platform/terminal.h"
 #include "platform/virtual_keys.h"
 #include "shell/input_area_calls.h"
 #include "shell/input_calls.h"
@@ -207,6 +208,10 @@ int Program::startUp()
     m_input.setGameArea(w.clientWidth, w.clientHeight);
     m_input.setCapsLockToggle(false);
 
+    // --self-voicing switches it on for this run and the next ones.
+    if (m_options.selfVoicing)
+        m_engine.text().selfVoicing().setEnabled(true);
+
     createWindow();
     if (!m_window.created()) {
         std::fprintf(stderr, "quoril: the window cannot be opened (no display?)\n");
@@ -228,6 +233,7 @@ int Program::startUp()
     m_state.menuStates.joystick = m_joystick.use() != 0;
     m_state.menuStates.movieMethod = config.run().movieMethod();
     refreshMenu();
+    prerenderGlyphCaches();
 
     rt.errors().services().window.set(this);
 
@@ -319,6 +325,9 @@ void Program::adjustMenu()
         c.removed.insert(Cmd::kWideMode);
     if (m_state.releaseMode)
         c.removed.insert(Cmd::kErrorLog);
+    // Self-voicing is offered only while a speech service answers.
+    if (!m_engine.text().selfVoicing().speech()->available())
+        c.removed.insert(Cmd::kSelfVoicing);
 }
 
 void Program::refreshMenu()
@@ -330,6 +339,7 @@ void Program::refreshMenu()
     s.previousChoiceAvailable = modes.previousChoiceAvailable;
     // Saving becomes a question of the save files once they exist.
     s.savingAvailable = !m_state.settings.loadSaveDisable;
+    s.selfVoicing = m_engine.text().selfVoicing().enabled();
     m_window.setMenu(buildMenu(m_state.menuChoices, s));
 }
 
@@ -338,6 +348,51 @@ int Program::screenCapture()
     // The capture writes the front page; there are no pages yet.
     m_engine.runtime().errors().InfoBox(base::engineText("キャプチャする画面がありません"));
     return -1;
+}
+
+void Program::prerenderGlyphCaches()
+{
+    // The caches the settings file names ("FC_NAME", "FC_NAME2") are built
+    // from the character list once, which takes seconds: the status bar
+    // (the title in release mode) counts the characters and the window keeps
+    // answering; a headless run shows a progress line on standard error.
+    if (m_state.settings.loadSaveDisable)
+        return; // the files could not be written
+    const bool terminal = platform::standardErrorIsTerminal();
+    int shownPercent = -1;
+    bool started = false;
+    m_engine.text().fonts().prerenderFromSettings([&](int done, int total) {
+        const int percent = total > 0 ? done * 100 / total : 100;
+        if (percent == shownPercent)
+            return;
+        shownPercent = percent;
+        if (m_options.headless) {
+            // On a terminal the line is redrawn in place; into a file or a
+            // pipe only its start and its end are written.
+            if (terminal)
+                std::fprintf(stderr, "\rquoril: building the glyph cache: %d/%d characters%s", done, total,
+                    done == total ? "\n" : "");
+            else if (!started || done == total)
+                std::fprintf(stderr, "quoril: building the glyph cache: %d/%d characters\n", done, total);
+            std::fflush(stderr);
+            started = done != total;
+            return;
+        }
+        const std::string text =
+            base::formatMessage(base::engineText("フォントキャッシュを作成しています（%d/%d）"), {done, total});
+        if (m_state.releaseMode)
+            m_window.setTitle(base::cp932ToUtf8(text));
+        else
+            m_window.setStatusText(base::cp932ToUtf8(text));
+        m_window.present();
+        m_host.pump();
+        if (done == total) {
+            if (m_state.releaseMode)
+                m_window.setTitle(base::cp932ToUtf8(m_state.titleText));
+            else
+                m_window.setStatusText(kStatusText);
+        }
+    });
 }
 
 bool Program::runGlobalInit()

@@ -102,6 +102,9 @@ private:
     void createWindow();
     void adjustMenu();
     bool runGlobalInit();
+    // The start-up pre-render of the glyph caches the settings file names,
+    // showing its progress.
+    void prerenderGlyphCaches();
     // The releases of the exit sequence, once no script code runs.
     void releaseAll();
     // Raises the start event with the loaded flag and the message-window flag.

@@ -14,6 +14,7 @@ struct ProgramOptions {
     std::string inputFile;   // --input: events to replay on the game clock
     std::string recordFile;  // --record: write the events this run receives
     std::string audioOutFile; // --audio-out: headless, write what the mixer produced as a WAV file
+    bool selfVoicing = false; // --self-voicing: switch self-voicing on (remembered in the user settings)
 };
 
 } // namespace quoril::shell

@@ -391,6 +391,68 @@ wrong:
     EXPECT_EQ(count(log(), "speeds as expected"), 1u) << log();
 }
 
+TEST_F(Program, SelfVoicingIsOfferedWhileASpeechServiceAnswersAndRemembered)
+{
+    // A speech service that answers or not.
+    struct Speech final : platform::SpeechOutput {
+        bool answers = true;
+        bool available() override { return answers; }
+    } speech;
+    settings();
+    object("start", kWaitForInput);
+    m_options.maxGameMs = 500;
+    bool offered = false, checked = false;
+    auto probe = [&](shell::Program& p) {
+        p.engine().text().selfVoicing().speech().set(&speech);
+        p.addExitStep("probe", [&] {
+            const platform::MenuItem* item = shell::findMenuItem(m_window.menu(), shell::Cmd::kSelfVoicing);
+            offered = item != nullptr;
+            checked = item && item->checked;
+        });
+    };
+    m_inspect = probe;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(checked) << "off by default";
+    EXPECT_EQ(stored("SelfVoicing"), "");
+
+    // The option switches it on, and the next run keeps it.
+    m_options.selfVoicing = true;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(stored("SelfVoicing"), "1");
+    m_options.selfVoicing = false;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(checked);
+
+    // The menu command switches it off again.
+    events("100 command 40090\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(stored("SelfVoicing"), "0");
+
+    // Without a speech service the item is not there.
+    speech.answers = false;
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(offered);
+}
+
+TEST_F(Program, StartUpBuildsTheNamedGlyphCacheAndShowsHowFarItIs)
+{
+    settings("TITLEBAR Test|Game\nFC_NAME IPAGothic\nFC_HEIGHT 16\nFC_WIDTH 8\n");
+    object("start", kWaitForInput);
+    m_options.maxGameMs = 100;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "savedata" / "fc_IPAGothic_032x064.fcd"));
+    EXPECT_NE(err.find("building the glyph cache: 2222/2222 characters"), std::string::npos) << err;
+    // Built once: the next start finds the file.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("glyph cache"), std::string::npos);
+}
+
 TEST(SystemRequests, LockMenuModeAndArrivals)
 {
     shell::SystemRequests r;

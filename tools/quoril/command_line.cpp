@@ -67,6 +67,12 @@ const std::vector<Option>& options()
                 c.program.audioOutFile = v;
                 return std::string();
             }},
+        {"--self-voicing", nullptr,
+            "say every message and its speaker through the speech service (remembered; the menu switches it off)",
+            [](CommandLine& c, const std::string&) {
+                c.program.selfVoicing = true;
+                return std::string();
+            }},
         {"--help", nullptr, "show this text",
             [](CommandLine& c, const std::string&) {
                 c.help = true;

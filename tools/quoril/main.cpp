@@ -5,6 +5,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/headless/null_audio_sink.h"
 #include "platform/posix/posix_instance_lock.h"
+#include "platform/posix/speechd_speech.h"
 #include "platform/sdl/sdl_audio_sink.h"
 #include "platform/sdl/sdl_platform.h"
 #include "runtime/out_of_memory_report.h"
@@ -80,7 +81,11 @@ int main(int argc, char** argv)
         platform::SdlPlatform host(dir);
         platform::PosixInstanceLock lock(host.platform().environment.runtimeDirectory());
         platform::SdlAudioSink audio;
+        // Self-voicing speaks through the desktop's speech service when one
+        // runs (headless runs say nothing).
+        platform::SpeechdSpeech speech;
         shell::Program program(host.platform(), host.window(), lock, line.program, nullptr, &audio);
+        program.engine().text().selfVoicing().speech().set(&speech);
         status = program.run();
     }
     return status;

@@ -16,6 +16,8 @@ public:
 
     void say(std::string_view utf8) override;
     void stop() override;
+    // Connects now if not yet done.
+    bool available() override { return connect(); }
 
 private:
     bool connect();
