@@ -127,6 +127,16 @@ void MixBuffer::mixInto(float* mix, size_t frames)
             i += n;
             continue;
         }
+        // Another rate (a 22050 Hz voice, a changed frequency): the same
+        // interpolation as below without its per-frame checks.
+        if (m_rampLeft == 0 && m_format.bits == 16 && m_queuedFrames > 1) {
+            size_t n = m_format.channels == 2 ? mixResampled<2>(mix + 2 * i, frames - i)
+                                              : mixResampled<1>(mix + 2 * i, frames - i);
+            if (n > 0) {
+                i += n;
+                continue;
+            }
+        }
         if (!mixOne(mix + 2 * i))
             return;
         ++i;
@@ -152,6 +162,44 @@ void MixBuffer::mixPlain(float* mix, size_t n)
     }
     m_queuedFrames -= static_cast<uint32_t>(n);
     m_frame = static_cast<uint32_t>((m_frame + n) % m_frames);
+}
+
+template <int Channels>
+size_t MixBuffer::mixResampled(float* mix, size_t n)
+{
+    const float gl = m_gain.left;
+    const float gr = m_gain.right;
+    size_t j = 0;
+    for (; j < n && m_queuedFrames > 1; ++j) {
+        const uint32_t next = m_frame + 1 == m_frames ? 0 : m_frame + 1;
+        auto at = [&](uint32_t frame, int channel) {
+            int16_t v;
+            std::memcpy(&v, m_data.data() + static_cast<size_t>(frame) * m_format.blockAlign + 2 * channel, 2);
+            return static_cast<float>(v);
+        };
+        const float t = static_cast<float>(m_fraction) * (1.0f / 4294967296.0f);
+        const float l0 = at(m_frame, 0);
+        const float l = l0 + (at(next, 0) - l0) * t;
+        float r = l;
+        if constexpr (Channels == 2) {
+            const float r0 = at(m_frame, 1);
+            r = r0 + (at(next, 1) - r0) * t;
+        }
+        mix[2 * j] += l * gl;
+        mix[2 * j + 1] += r * gr;
+        const uint64_t advanced = static_cast<uint64_t>(m_fraction) + m_step;
+        m_fraction = static_cast<uint32_t>(advanced);
+        uint32_t whole = static_cast<uint32_t>(advanced >> 32);
+        if (whole >= m_queuedFrames) {
+            whole = m_queuedFrames;
+            m_fraction = 0;
+        }
+        m_queuedFrames -= whole;
+        m_frame += whole;
+        if (m_frame >= m_frames)
+            m_frame -= m_frames;
+    }
+    return j;
 }
 
 bool MixBuffer::mixOne(float* mix)

@@ -55,6 +55,10 @@ private:
     void retarget(int rampFrames = 0);
     // 16-bit frames at the device rate with a steady gain.
     void mixPlain(float* mix, size_t frames);
+    // 16-bit frames at another rate with a steady gain, interpolated, while
+    // more than one frame is queued; returns the output frames made.
+    template <int Channels>
+    size_t mixResampled(float* mix, size_t frames);
     // One output frame by the general path (interpolation, ramps); false
     // when a stop ramp ended the buffer's play.
     bool mixOne(float* mix);

@@ -8,6 +8,7 @@
 #include "sound/volume_scale.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -562,7 +563,8 @@ void SoundDevice::fillWav(SoundStream& s, int steps, std::vector<uint8_t>& out)
             s.damageReported = true;
             report(s.name + ": damaged or missing ADPCM blocks play as silence", false);
         }
-        // Little-endian like the output (the Ogg decoder checks the host).
+        // The host's byte order is the output's little-endian one.
+        static_assert(std::endian::native == std::endian::little);
         pcm.resize(samples.size() * 2);
         std::memcpy(pcm.data(), samples.data(), pcm.size());
     } else {
