@@ -68,6 +68,9 @@ public:
         Sprite* s = sprite(c, "sprite_clip:", false);
         if (!s)
             return;
+        // The old area too, so that a smaller rectangle leaves nothing of
+        // the larger one behind.
+        m_comp.markSpriteArea(*s);
         s->srcX = c.argInt(2);
         s->srcY = c.argInt(3);
         s->width = c.argInt(4);

@@ -270,3 +270,44 @@ TEST_F(CompositionTest, GridsGoWhenNoSpriteTargetsTheirPage)
     EXPECT_NE(comp().gridOf(other->handle), nullptr);
     EXPECT_EQ(m_repaints.cells.size(), 16u * 9u);
 }
+
+TEST_F(CompositionTest, TheListOrderDecidesWhatIsOnTopAndAClipLeavesNothingBehind)
+{
+    placed(colourPage(640, 480, 0), 0, 0);
+    int32_t red = placed(colourPage(40, 40, 0x0000FF), 0, 0);
+    int32_t blue = placed(colourPage(40, 40, 0xFF0000), 20, 0);
+    frame();
+    EXPECT_EQ(frontAt(30, 10), 0xFF0000u);
+    call(sys::sprite_priority_high, {red});
+    frame();
+    EXPECT_EQ(frontAt(30, 10), 0x0000FFu);
+    call(sys::sprite_clip, {red, 0, 0, 10, 10});
+    frame();
+    EXPECT_EQ(frontAt(5, 5), 0x0000FFu);
+    EXPECT_EQ(frontAt(15, 15), 0u);
+    EXPECT_EQ(frontAt(30, 10), 0xFF0000u);
+    call(sys::sprite_release, {blue});
+    frame();
+    EXPECT_EQ(frontAt(30, 10), 0u);
+}
+
+TEST_F(CompositionTest, SpritesOnAReleasedTargetDrawNowhere)
+{
+    int32_t off = call(sys::page_create, {100, 100});
+    int32_t p = colourPage(10, 10, 0x00FF00);
+    int32_t s = call(sys::sprite_create, {p, 0, 0, 10, 10, off});
+    call(sys::sprite_move, {s, 5, 5});
+    int32_t shown = placed(off, 0, 0);
+    frame();
+    // Once nothing shows it, the page can go while a sprite still targets it.
+    call(sys::sprite_release, {shown});
+    call(sys::page_release, {off});
+    expectNoReport();
+    call(sys::sprite_move, {s, 20, 20, 100});
+    call(sys::grp_boxfill, {p, 0, 0, 10, 10, 0xFF});
+    frame(50);
+    frame(100);
+    EXPECT_EQ(comp().gridOf(off), nullptr);
+    call(sys::sprite_release, {s});
+    expectNoReport();
+}
