@@ -17,6 +17,14 @@ namespace {
 // the side would no longer fit the page arithmetic.
 constexpr double kMaxRadius = 1e6;
 
+// floor(r * |zoom|) + 1 of the square's size, bounded (a zoom that is not
+// a number counts as the largest).
+double reach(double r, float zoom)
+{
+    double v = r * std::fabs(double(zoom));
+    return std::floor(v < kMaxRadius ? v : kMaxRadius) + 1;
+}
+
 void fillAlpha(Page& alpha, uint8_t value) { std::fill(alpha.bits, alpha.bits + alpha.byteCount(), value); }
 
 } // namespace
@@ -34,8 +42,7 @@ void Composition::rebuildRotated(Sprite& s)
 
     const double halfW = s.width / 2, halfH = s.height / 2;
     const double r = std::sqrt(halfW * halfW + halfH * halfH);
-    const double a = std::floor(std::min(r * std::fabs(double(s.zoomY)), kMaxRadius)) + 1;
-    const double b = std::floor(std::min(r * std::fabs(double(s.zoomX)), kMaxRadius)) + 1;
+    const double a = reach(r, s.zoomY), b = reach(r, s.zoomX);
     const int64_t n = (static_cast<int64_t>(std::max(a, b)) + 50) / 50;
     const int64_t side = 100 * n;
     int64_t cornerX = int64_t(s.x) - 50 * n, cornerY = int64_t(s.y) - 50 * n;

@@ -18,6 +18,11 @@ constexpr int32_t kSkippedElapsed = 1 << 30;
 
 int32_t clampedTransparency(int64_t v) { return v > 254 ? 255 : v < 0 ? 0 : static_cast<int32_t>(v); }
 
+// A position on the way, truncated, kept inside the integer range.
+int32_t truncated(double v) { return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)); }
+
+int32_t saturated(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 } // namespace
 
 void Composition::updateSprite(Sprite& sprite)
@@ -45,8 +50,8 @@ void Composition::applyMove(Sprite& s)
     if (duration > 0) {
         double px = easedProgress(e, duration, s.moveEasing & kEaseInX, s.moveEasing & kEaseOutX);
         double py = easedProgress(e, duration, s.moveEasing & kEaseInY, s.moveEasing & kEaseOutY);
-        nx = static_cast<int32_t>(std::trunc(s.fromX + px * s.deltaX));
-        ny = static_cast<int32_t>(std::trunc(s.fromY + py * s.deltaY));
+        nx = truncated(s.fromX + px * s.deltaX);
+        ny = truncated(s.fromY + py * s.deltaY);
     }
     if (nx == s.x && ny == s.y)
         return;
@@ -72,8 +77,8 @@ void Composition::cellCorner(const Sprite& s, int32_t cell, int32_t& x, int32_t&
     }
     const Page* page = m_pages.find(s.page);
     int32_t n = page && s.width > 0 ? std::max(1, page->width / s.width) : 1;
-    x = s.width * (cell % n);
-    y = (cell / n) * s.height;
+    x = saturated(int64_t(s.width) * (cell % n));
+    y = saturated(int64_t(cell / n) * s.height);
 }
 
 void Composition::stepCells(Sprite& s, int32_t now)

@@ -512,3 +512,34 @@ TEST_F(SpriteTest, EachCallReportsWhatIsMissing)
     // A table that was too long left the one before it alone.
     EXPECT_EQ(spriteRecord(s).anim.count, 0);
 }
+
+TEST_F(SpriteTest, ExtremeValuesFromScriptsStayInsideThePages)
+{
+    const int32_t big = INT32_MAX, small = INT32_MIN;
+    const float nan = std::nanf(""), inf = INFINITY;
+    int32_t p = call(sys::page_create_withalfa, {30, 20});
+    int32_t plain = call(sys::sprite_create, {p});
+    int32_t turned = call(sys::sprite_create_transformed, {p});
+    call(sys::sprite_move, {plain, 0, 0});
+    call(sys::sprite_move, {plain, small, big, 100});
+    call(sys::sprite_move, {turned, big, small});
+    call(sys::sprite_animate_define, {plain, big, 10, small, 10, -7, 10});
+    call(sys::ps_sprite_set_smooth_animation, {plain});
+    call(sys::sprite_alfa_define, {plain, big, 10, small, 10});
+    call(sys::sprite_xmodify_define, {turned, nan, 10, inf, 10, -inf, 10});
+    call(sys::sprite_ymodify_set, {turned, 1e30f});
+    call(sys::sprite_rotate, {turned, nan, 10, 1});
+    for (int i = 0; i < 6; ++i)
+        frame(7);
+    call(sys::sprite_clip, {plain, small, big, big, big});
+    call(sys::sprite_move, {turned, 320, 240});
+    call(sys::sprite_rotate, {turned, 1e30f});
+    call(sys::sprite_xmodify_set, {turned, 3.0e4f});
+    for (int i = 0; i < 3; ++i)
+        frame(7);
+    call(sys::invalidate_rect, {m_front->handle, small, small, big, big});
+    call(sys::sprite_paste, {plain, p, big, small});
+    call(sys::sprite_paste, {turned, p, small, big});
+    frame();
+    takeBoxes();
+}
