@@ -4,6 +4,7 @@
 #include "base/byte_reader.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace quoril::sound {
 
@@ -38,6 +39,33 @@ constexpr NibbleTables makeNibbleTables()
 
 constexpr NibbleTables kNibbles = makeNibbleTables();
 
+// The coefficient pairs of the standard table that need no multiplication
+// (exactly: each is the general formula with its constants worked out);
+// encoders choose among them per block, so most blocks take one of these.
+enum class Prediction {
+    General,  // (sample1 * coef1 + sample2 * coef2) >> 8
+    Previous, // 256, 0
+    Line,     // 512, -256
+    Zero,     // 0, 0
+    Blend,    // 192, 64
+    Damped,   // 240, 0
+};
+
+Prediction predictionOf(int64_t coef1, int64_t coef2)
+{
+    if (coef1 == 256 && coef2 == 0)
+        return Prediction::Previous;
+    if (coef1 == 512 && coef2 == -256)
+        return Prediction::Line;
+    if (coef1 == 0 && coef2 == 0)
+        return Prediction::Zero;
+    if (coef1 == 192 && coef2 == 64)
+        return Prediction::Blend;
+    if (coef1 == 240 && coef2 == 0)
+        return Prediction::Damped;
+    return Prediction::General;
+}
+
 struct ChannelState {
     // 64 bits throughout: the products of two 16-bit values can reach 2^31
     // together, and no sign extension sits in the chain from sample to
@@ -48,9 +76,27 @@ struct ChannelState {
     int64_t sample1 = 0;
     int64_t sample2 = 0;
 
+    template <Prediction P>
+    int64_t predicted() const
+    {
+        if constexpr (P == Prediction::Previous)
+            return sample1;
+        else if constexpr (P == Prediction::Line)
+            return 2 * sample1 - sample2;
+        else if constexpr (P == Prediction::Zero)
+            return 0;
+        else if constexpr (P == Prediction::Blend)
+            return (3 * sample1 + sample2) >> 2;
+        else if constexpr (P == Prediction::Damped)
+            return (15 * sample1) >> 4;
+        else
+            return (sample1 * coef1 + sample2 * coef2) >> 8;
+    }
+
+    template <Prediction P>
     int16_t next(int64_t step, int64_t adapt)
     {
-        int64_t s = ((sample1 * coef1 + sample2 * coef2) >> 8) + step * delta;
+        int64_t s = predicted<P>() + step * delta;
         // Limits are rare in real sound: a predictable branch is cheaper
         // than two conditional moves in the chain from sample to sample.
         if (__builtin_expect(static_cast<uint64_t>(s + 32768) > 65535u, 0))
@@ -135,7 +181,7 @@ bool startBlock(const AdpcmParams& p, const uint8_t* d, ChannelState* st, int16_
 
 // The nibbles after the header: high nibble first; in stereo the two
 // nibbles of a byte are the left and the right sample.
-template <int Channels>
+template <int Channels, Prediction P>
 void decodeNibbles(const AdpcmParams& p, const uint8_t* d, const ChannelState* start, int16_t* o)
 {
     const size_t samples = static_cast<size_t>(p.samplesPerBlock) * Channels;
@@ -146,15 +192,16 @@ void decodeNibbles(const AdpcmParams& p, const uint8_t* d, const ChannelState* s
     const uint8_t* byte = d + 7 * Channels;
     for (; k + 1 < samples; k += 2, ++byte) {
         const uint8_t b = *byte;
-        o[k] = first.next(kNibbles.highStep[b], kNibbles.highAdapt[b]);
-        o[k + 1] = (Channels == 2 ? second : first).next(kNibbles.lowStep[b], kNibbles.lowAdapt[b]);
+        o[k] = first.next<P>(kNibbles.highStep[b], kNibbles.highAdapt[b]);
+        o[k + 1] = (Channels == 2 ? second : first).template next<P>(kNibbles.lowStep[b], kNibbles.lowAdapt[b]);
     }
     if (k < samples) // an odd count of mono samples ends on a high nibble
-        o[k] = first.next(kNibbles.highStep[*byte], kNibbles.highAdapt[*byte]);
+        o[k] = first.next<P>(kNibbles.highStep[*byte], kNibbles.highAdapt[*byte]);
 }
 
 // Two mono blocks side by side: each sample waits for the one before it,
 // so two independent chains keep the processor busy where one cannot.
+template <Prediction P>
 void decodeMonoPair(const AdpcmParams& p, const uint8_t* d0, const uint8_t* d1, const ChannelState& start0,
     const ChannelState& start1, int16_t* o0, int16_t* o1)
 {
@@ -167,15 +214,57 @@ void decodeMonoPair(const AdpcmParams& p, const uint8_t* d0, const uint8_t* d1, 
     for (; k + 1 < samples; k += 2, ++x, ++y) {
         const uint8_t u = *x;
         const uint8_t v = *y;
-        o0[k] = a.next(kNibbles.highStep[u], kNibbles.highAdapt[u]);
-        o1[k] = b.next(kNibbles.highStep[v], kNibbles.highAdapt[v]);
-        o0[k + 1] = a.next(kNibbles.lowStep[u], kNibbles.lowAdapt[u]);
-        o1[k + 1] = b.next(kNibbles.lowStep[v], kNibbles.lowAdapt[v]);
+        o0[k] = a.next<P>(kNibbles.highStep[u], kNibbles.highAdapt[u]);
+        o1[k] = b.next<P>(kNibbles.highStep[v], kNibbles.highAdapt[v]);
+        o0[k + 1] = a.next<P>(kNibbles.lowStep[u], kNibbles.lowAdapt[u]);
+        o1[k + 1] = b.next<P>(kNibbles.lowStep[v], kNibbles.lowAdapt[v]);
     }
     if (k < samples) {
-        o0[k] = a.next(kNibbles.highStep[*x], kNibbles.highAdapt[*x]);
-        o1[k] = b.next(kNibbles.highStep[*y], kNibbles.highAdapt[*y]);
+        o0[k] = a.next<P>(kNibbles.highStep[*x], kNibbles.highAdapt[*x]);
+        o1[k] = b.next<P>(kNibbles.highStep[*y], kNibbles.highAdapt[*y]);
     }
+}
+
+// Calls `decode` with the prediction as a compile-time value.
+template <typename F>
+void withPrediction(Prediction p, F&& decode)
+{
+    switch (p) {
+    case Prediction::Previous:
+        decode(std::integral_constant<Prediction, Prediction::Previous> {});
+        break;
+    case Prediction::Line:
+        decode(std::integral_constant<Prediction, Prediction::Line> {});
+        break;
+    case Prediction::Zero:
+        decode(std::integral_constant<Prediction, Prediction::Zero> {});
+        break;
+    case Prediction::Blend:
+        decode(std::integral_constant<Prediction, Prediction::Blend> {});
+        break;
+    case Prediction::Damped:
+        decode(std::integral_constant<Prediction, Prediction::Damped> {});
+        break;
+    case Prediction::General:
+        decode(std::integral_constant<Prediction, Prediction::General> {});
+        break;
+    }
+}
+
+// The block's prediction: a worked-out one when every channel uses it.
+template <int Channels>
+Prediction blockPrediction(const ChannelState* st)
+{
+    Prediction p = predictionOf(st[0].coef1, st[0].coef2);
+    if (Channels == 2 && predictionOf(st[1].coef1, st[1].coef2) != p)
+        return Prediction::General;
+    return p;
+}
+
+template <int Channels>
+void decodeOne(const AdpcmParams& p, const uint8_t* d, const ChannelState* st, int16_t* o)
+{
+    withPrediction(blockPrediction<Channels>(st), [&](auto P) { decodeNibbles<Channels, P.value>(p, d, st, o); });
 }
 
 template <int Channels>
@@ -192,20 +281,22 @@ bool decodeBlocks(const AdpcmParams& p, std::span<const uint8_t> in, int16_t* ou
             ChannelState first[2], second[2];
             bool firstIntact = startBlock(p, d, first, o);
             bool secondIntact = startBlock(p, d + block, second, o + samples);
-            if (firstIntact && secondIntact) {
-                decodeMonoPair(p, d, d + block, first[0], second[0], o, o + samples);
+            Prediction kind = blockPrediction<1>(first);
+            if (firstIntact && secondIntact && blockPrediction<1>(second) == kind) {
+                withPrediction(kind,
+                    [&](auto P) { decodeMonoPair<P.value>(p, d, d + block, first[0], second[0], o, o + samples); });
                 continue;
             }
-            // A damaged block of the pair is silence; its neighbour decodes alone.
-            intact = false;
+            // Alone: a damaged block is silence, its neighbour decodes.
             if (firstIntact)
-                decodeNibbles<1>(p, d, first, o);
+                decodeOne<1>(p, d, first, o);
             else
                 std::fill(o, o + samples, 0);
             if (secondIntact)
-                decodeNibbles<1>(p, d + block, second, o + samples);
+                decodeOne<1>(p, d + block, second, o + samples);
             else
                 std::fill(o + samples, o + 2 * samples, 0);
+            intact = intact && firstIntact && secondIntact;
         }
     }
     for (; b < blocks; ++b) {
@@ -213,7 +304,7 @@ bool decodeBlocks(const AdpcmParams& p, std::span<const uint8_t> in, int16_t* ou
         int16_t* o = out + b * samples;
         ChannelState st[2];
         if (startBlock(p, d, st, o)) {
-            decodeNibbles<Channels>(p, d, st, o);
+            decodeOne<Channels>(p, d, st, o);
         } else {
             std::fill(o, o + samples, 0);
             intact = false;

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -135,6 +137,69 @@ TEST(AdpcmDecoder, MatchesAnIndependentDecoderInWholeBlocks)
     for (size_t i = 0; i < ours.size() && ref.remaining() >= 2; ++i, ++compared)
         ASSERT_EQ(ours[i], static_cast<int16_t>(ref.readUint16LE())) << "sample " << i;
     EXPECT_GT(compared, 0.6 * 22050 * 2);
+}
+
+// The published algorithm as plainly as it can be written, for blocks of
+// any predictor.
+std::vector<int16_t> referenceAdpcm(const sound::AdpcmParams& p, const std::vector<uint8_t>& in)
+{
+    static const int adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+    std::vector<int16_t> out;
+    const int ch = p.channels;
+    for (size_t at = 0; at + p.blockAlign <= in.size(); at += p.blockAlign) {
+        const uint8_t* d = in.data() + at;
+        auto word = [&](int i) { return static_cast<int16_t>(d[i] | (d[i + 1] << 8)); };
+        long c1[2], c2[2], delta[2], s1[2], s2[2];
+        for (int c = 0; c < ch; ++c) {
+            c1[c] = p.coefficients[2 * d[c]];
+            c2[c] = p.coefficients[2 * d[c] + 1];
+            delta[c] = std::clamp<long>(word(ch + 2 * c), 16, 1 << 21);
+            s1[c] = word(3 * ch + 2 * c);
+            s2[c] = word(5 * ch + 2 * c);
+        }
+        for (int c = 0; c < ch; ++c)
+            out.push_back(static_cast<int16_t>(s2[c]));
+        for (int c = 0; c < ch; ++c)
+            out.push_back(static_cast<int16_t>(s1[c]));
+        for (int i = 0; i < (p.samplesPerBlock - 2) * ch; ++i) {
+            int nibble = i % 2 == 0 ? d[7 * ch + i / 2] >> 4 : d[7 * ch + i / 2] & 0x0F;
+            int c = ch == 2 ? i % 2 : 0;
+            long predicted = (s1[c] * c1[c] + s2[c] * c2[c]) / 256;
+            if ((s1[c] * c1[c] + s2[c] * c2[c]) % 256 < 0)
+                predicted -= 1; // the shift rounds down, also below zero
+            long v = std::clamp<long>(predicted + (nibble >= 8 ? nibble - 16 : nibble) * delta[c], -32768, 32767);
+            s2[c] = s1[c];
+            s1[c] = v;
+            delta[c] = std::clamp<long>(adaptation[nibble] * delta[c] / 256, 16, 1 << 21);
+            out.push_back(static_cast<int16_t>(v));
+        }
+    }
+    return out;
+}
+
+TEST(AdpcmDecoder, EveryPredictorDecodesAsThePublishedAlgorithm)
+{
+    std::mt19937 random(7);
+    for (uint16_t channels : {1, 2}) {
+        sound::AdpcmParams p;
+        p.channels = channels;
+        p.blockAlign = channels == 2 ? 70 : 41; // mono: an odd count of samples
+        p.samplesPerBlock = 2 + (p.blockAlign - 7 * channels) * 2 / channels;
+        // The standard table, then pairs at the limits of 16 bits.
+        p.coefficients = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232, -32768, -32768, 32767, 32767};
+        std::vector<uint8_t> in(static_cast<size_t>(p.blockAlign) * 90);
+        for (auto& b : in)
+            b = static_cast<uint8_t>(random());
+        for (size_t b = 0; b < 90; ++b) {
+            // Every predictor for every channel, alike and mixed, in pairs of blocks.
+            in[b * p.blockAlign] = static_cast<uint8_t>(b / 2 % 9);
+            if (channels == 2)
+                in[b * p.blockAlign + 1] = static_cast<uint8_t>(b % 3 == 0 ? b / 2 % 9 : b % 9);
+        }
+        std::vector<int16_t> ours;
+        ASSERT_TRUE(sound::decodeAdpcm(p, in, ours));
+        EXPECT_EQ(ours, referenceAdpcm(p, in)) << channels << " channels";
+    }
 }
 
 TEST(AdpcmDecoder, DamagedBlocksBecomeSilenceOfTheirLength)

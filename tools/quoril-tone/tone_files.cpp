@@ -121,16 +121,37 @@ std::vector<uint8_t> adpcmWav(std::span<const int16_t> samples, uint16_t channel
     for (size_t b = 0; b < blocks; ++b) {
         size_t first = b * perBlock;
         EncoderChannel st[2];
+        int predictor[2] = {1, 1};
         for (int c = 0; c < channels; ++c) {
-            // Predictor 1 follows smooth signals well; the first step from the start.
-            st[c].coef1 = kCoefficients[1][0];
-            st[c].coef2 = kCoefficients[1][1];
-            st[c].s2 = at(first, c);
-            st[c].s1 = at(first + 1, c);
-            st[c].delta = std::max(16, std::abs(at(first + 2, c) - at(first + 1, c)) / 2);
+            // Each channel of each block takes the predictor that follows it
+            // best, as encoders do; the first step from the start.
+            auto start = [&](int p) {
+                EncoderChannel e;
+                e.coef1 = kCoefficients[p][0];
+                e.coef2 = kCoefficients[p][1];
+                e.s2 = at(first, c);
+                e.s1 = at(first + 1, c);
+                e.delta = std::max(16, std::abs(at(first + 2, c) - at(first + 1, c)) / 2);
+                return e;
+            };
+            double bestError = -1;
+            for (int p = 0; p < 7; ++p) {
+                EncoderChannel trial = start(p);
+                double error = 0;
+                for (int i = 2; i < perBlock; ++i) {
+                    int sample = at(first + i, c);
+                    trial.encode(sample);
+                    error += static_cast<double>(sample - trial.s1) * (sample - trial.s1);
+                }
+                if (bestError < 0 || error < bestError) {
+                    bestError = error;
+                    predictor[c] = p;
+                }
+            }
+            st[c] = start(predictor[c]);
         }
         for (int c = 0; c < channels; ++c)
-            w.writeUint8(1);
+            w.writeUint8(static_cast<uint8_t>(predictor[c]));
         for (int c = 0; c < channels; ++c)
             w.writeUint16LE(static_cast<uint16_t>(st[c].delta));
         for (int c = 0; c < channels; ++c)
