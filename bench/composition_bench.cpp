@@ -1,8 +1,9 @@
 // The frame composition beside its peers: a 1280x720 scene of an opaque
 // background, 8 full-screen alpha sprites and one 200x200 sprite that moves
 // each frame. The frame that follows the changed cells is timed against the
-// same frame with the whole screen marked, and the whole-screen frame
-// against pixman layering the same pictures (24-bit and 32-bit paths).
+// same frame with the whole screen marked (and beside a frame in which
+// nothing changed), and the whole-screen frame against pixman layering the
+// same pictures (24-bit and 32-bit paths).
 #include "graphics/composition.h"
 
 #include <pixman.h>
@@ -215,6 +216,8 @@ int main()
     });
     double cellsPerFrame = double(scene.repaints.cells - cellsBefore) / moved;
 
+    double unchanged = perFrame(5, 200, [&] { scene.composition.frameUpdate(); });
+
     double whole = perFrame(5, 10, [&] {
         scene.step();
         scene.composition.markChanged(*scene.front, {0, 0, kWidth, kHeight});
@@ -235,6 +238,7 @@ int main()
     std::printf("cells of %dx%d; the moving sprite redraws %.1f of %d cells a frame\n", cell.width, cell.height,
         cellsPerFrame, 16 * 9);
     std::printf("%-46s %8.3f ms\n", "frame, changed cells only", changed * 1e3);
+    std::printf("%-46s %8.4f ms\n", "frame, nothing changed", unchanged * 1e3);
     std::printf("%-46s %8.3f ms   %5.2fx the changed-cells frame\n", "frame, whole screen recomposed", whole * 1e3,
         whole / changed);
     std::printf("%-46s %8.3f ms   ours %.2fx faster\n", "pixman layering, r8g8b8", pixman24 * 1e3, pixman24 / whole);
