@@ -465,9 +465,12 @@ private:
             report(std::string(call) + " : スプライトが存在しません");
             return c.returnInt(0);
         }
-        // A wait cannot hold inside a frame update; on the main thread a
-        // suspended composition ends it at once.
-        bool done = !running(*s) || m_comp.busy() || (m_comp.suspended() && c.thread().number == 0);
+        // A wait cannot hold inside a frame update. On the main thread a
+        // suspended composition ends it at once, and so does skipping, as it
+        // ends the clock's waits: frames may not come while the player skips
+        // to the next choice, and the track ends at the next one anyway.
+        const bool main = c.thread().number == 0;
+        bool done = !running(*s) || m_comp.busy() || (main && (m_comp.suspended() || skipping()));
         if (done) {
             f.clearWait();
             return c.returnInt(0);

@@ -435,6 +435,10 @@ TEST_F(SpriteTest, WaitsHoldTheThreadUntilTheTrackEnds)
     EXPECT_EQ(call(sys::sprite_alfa_wait, {s}), 0);
     call(sys::resume_composition);
     EXPECT_EQ(call(sys::sprite_animate_wait, {s}), 0);
+    // Skipping on the main thread: at once (frames may not come meanwhile).
+    rt().scheduler().modes().forceSkip = true;
+    EXPECT_EQ(call(sys::sprite_alfa_wait, {s}), 0);
+    rt().scheduler().modes().forceSkip = false;
 }
 
 namespace {
