@@ -11,8 +11,11 @@ namespace quoril::graphics {
 namespace {
 
 // A page shown on a page shown on ... the front page: marks follow the
-// chain this deep, which also ends a loop of pages showing each other.
-constexpr int kMaxChain = 32;
+// chain this deep, never back onto a page already on the way (pages that
+// show each other), and at most this many steps for one mark (many sprites
+// between the same pages would otherwise multiply the paths).
+constexpr int kMaxChain = Composition::Chain::kMaxDepth;
+constexpr int kSpreadSteps = 1 << 16;
 
 int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -183,16 +186,32 @@ void Composition::markPage(int32_t page, const Rect& rect)
 {
     if (suspended() || page == 0)
         return;
-    spread(page, rect, 0);
+    Chain chain;
+    chain.pages[0] = page;
+    chain.steps = kSpreadSteps;
+    spread(chain, 0, rect);
 }
 
-void Composition::spread(int32_t page, const Rect& rect, int depth)
+void Composition::spread(Chain& chain, int depth, const Rect& rect)
 {
+    const int32_t page = chain.pages[depth];
     if (ChangeGrid* grid = findGrid(page))
         grid->mark(rect, cellSize());
-    if (depth >= kMaxChain)
+    if (depth >= kMaxChain || --chain.steps <= 0)
         return;
-    for (Sprite* s = m_sprites.head(); s; s = s->next) {
+    auto onTheWay = [&](int32_t target) {
+        for (int i = 0; i <= depth; ++i)
+            if (chain.pages[i] == target)
+                return true;
+        return false;
+    };
+    auto next = [&](int32_t target, const Rect& r) {
+        if (onTheWay(target))
+            return;
+        chain.pages[depth + 1] = target;
+        spread(chain, depth + 1, r);
+    };
+    for (Sprite* s = m_sprites.head(); s && chain.steps > 0; s = s->next) {
         if (s->target == page)
             continue;
         bool shows = s->page == page;
@@ -202,11 +221,11 @@ void Composition::spread(int32_t page, const Rect& rect, int depth)
         }
         if (!s->transformed) {
             if (shows)
-                spread(s->target, moved(rect, int64_t(s->x) - s->srcX, int64_t(s->y) - s->srcY), depth + 1);
+                next(s->target, moved(rect, int64_t(s->x) - s->srcX, int64_t(s->y) - s->srcY));
         } else if (s->rotatedPage == page) {
-            spread(s->target, moved(rect, s->rotatedX, s->rotatedY), depth + 1);
+            next(s->target, moved(rect, s->rotatedX, s->rotatedY));
         } else if (shows) {
-            spread(s->target, {0, 0, 9999, 9999}, depth + 1);
+            next(s->target, {0, 0, 9999, 9999});
             s->rotatedValid = false;
         }
     }

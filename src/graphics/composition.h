@@ -14,6 +14,7 @@
 #include "graphics/sprite_list.h"
 #include "graphics/sprite_queries.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,6 +88,12 @@ public:
     // suspension ends.
     void gameReset();
 
+    // The pages a mark has come through, the first the one marked.
+    struct Chain {
+        static constexpr int kMaxDepth = 32;
+        std::array<int32_t, kMaxDepth + 1> pages {};
+        int steps = 0;
+    };
     CellSize cellSize();
     // The grid of a page (tests and the about box); nullptr when it has none.
     const ChangeGrid* gridOf(int32_t page) const;
@@ -98,7 +105,7 @@ private:
     // the head (sprites) or the tail (the front page).
     ChangeGrid* registerGrid(int32_t page, bool atTail);
     void releaseGridUse(int32_t page);
-    void spread(int32_t page, const Rect& rect, int depth);
+    void spread(Chain& chain, int depth, const Rect& rect);
     void composeGrid(ChangeGrid& grid);
     void composeArea(Page& target, Rect area);
     void dropUnusedGrids();

@@ -105,9 +105,15 @@ TEST_F(CompositionTest, AChainOfSpritesCarriesAChangeToTheFrontPageInTheSameFram
     EXPECT_EQ(markedCells(m_front->handle), (Cells {{5, 2}}));
     frame();
     EXPECT_EQ(frontAt(215, 115), 0xFF0000u);
-    // Two pages showing each other end the spreading instead of recursing.
-    call(sys::sprite_create, {offscreen, 0, 0, 10, 10, picture});
+    // Pages showing each other through many sprites: the mark goes round
+    // once and stops.
+    for (int i = 0; i < 12; ++i) {
+        call(sys::sprite_move, {call(sys::sprite_create, {offscreen, 0, 0, 10, 10, picture}), i, 0});
+        call(sys::sprite_move, {call(sys::sprite_create, {picture, 0, 0, 10, 10, offscreen}), 0, i});
+    }
+    settle();
     call(sys::grp_boxfill, {picture, 0, 0, 1, 1, 0});
+    EXPECT_EQ(markedCells(m_front->handle), (Cells {{5, 1}, {5, 2}}));
     frame();
 }
 
