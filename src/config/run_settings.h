@@ -67,8 +67,8 @@ public:
     }
 
     // Start: when AbnormalTerminateFlg says the last run did not end and
-    // `askUser` is set (the shell passes "not release mode": only then is
-    // there a hard-disk cache of archives), asks whether to discard that
+    // `askUser` is set (the shell passes "release mode with an archive
+    // cache": only a shipped game keeps one), asks whether to discard that
     // cache. Then stores AbnormalTerminateFlg = "1" and flushes it to disk.
     // Returns true when the user chose to discard the cache.
     bool checkAbnormalTermination(bool askUser);

@@ -125,7 +125,10 @@ void ArchiveCache::refresh(std::string_view name)
             return;
         notice("[%s]が更新されました。キャッシュします");
     }
-    // A failed copy is not reported: the lookup then falls back to the master.
+    // The cache folder is made at the first copy (a fresh install has
+    // none yet). A failed copy is not reported: the lookup then falls back
+    // to the master.
+    m_files.createDirectories(m_folder);
     m_files.copyFile(master, copy);
 }
 

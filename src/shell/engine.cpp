@@ -131,19 +131,21 @@ Engine::DataSetup Engine::prepareSettings()
         setup.settingsFound = m_config.loadGameSettings(m_lookup);
         m_lookup.SetBaseFolder("");
     }
+    // A shipped game may copy its archives to a faster disk: the cache
+    // description's first line names the folder. A development setup runs
+    // from its loose folders and has no cache.
+    if (setup.releaseMode)
+        setup.cacheFolder = data::cacheFolderFromDescription(m_platform.files);
     return setup;
 }
 
 void Engine::prepareSources(DataSetup& setup, bool discardCache)
 {
-    // Development setups may keep archive copies on the hard disk: the
-    // cache description's first line names the folder, and loose files are
-    // then looked up there first. Without a cache, loose files come from
-    // the game folder.
-    std::string cacheFolder = setup.releaseMode ? std::string() : data::cacheFolderFromDescription(m_platform.files);
-    if (!cacheFolder.empty()) {
-        m_cache.setFolder(cacheFolder, discardCache);
-        m_lookup.SetBaseFolder(cacheFolder);
+    // With the archive cache, loose files are looked up in its folder
+    // first; without it, in the game folder.
+    if (!setup.cacheFolder.empty()) {
+        m_cache.setFolder(setup.cacheFolder, discardCache);
+        m_lookup.SetBaseFolder(setup.cacheFolder);
     } else {
         m_lookup.SetBaseFolder(m_platform.files.currentDirectory());
     }

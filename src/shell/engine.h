@@ -39,6 +39,9 @@ public:
     struct DataSetup {
         bool releaseMode = false;
         bool settingsFound = false;
+        // The archive cache's folder (the first line of "fastread.inf" or
+        // "fastread.txt"): shipped games only, empty otherwise.
+        std::string cacheFolder;
         bool scrambleKeyFailed = false; // SCRAMBLE_KEY names a file that is missing or not 1024 bytes
         std::string scrambleKeyProblem; // then: "file: offset N: what", for the log
     };

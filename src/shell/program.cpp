@@ -171,8 +171,10 @@ int Program::startUp()
         return 0;
     }
 
-    // The hard-disk cache question belongs to shipped games only.
-    bool discardCache = config.run().checkAbnormalTermination(m_state.releaseMode);
+    // The question after a crash offers to discard the archive cache, so it
+    // is asked only where there is one: in a shipped game with a cache
+    // description. The crash flag is set for the run either way.
+    bool discardCache = config.run().checkAbnormalTermination(m_state.releaseMode && !setup.cacheFolder.empty());
     config.run().recordMovieAssociation();
 
     WindowSettings& w = m_state.settings;

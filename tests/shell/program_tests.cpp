@@ -1,6 +1,7 @@
 // The program end to end on game folders made in the test: start-up's
 // refusals, the global initialisation, restarts, the return to the title,
 // the exit sequence's writes, replayed input, the menu and the requests.
+#include "data/archive_writer.h"
 #include "program_fixture.h"
 #include "shell/menu_layout.h"
 
@@ -131,6 +132,49 @@ TEST_F(Program, WindowFollowsTheSettingsAndReleaseMode)
     EXPECT_FALSE(m_window.wanted().statusBar);
     EXPECT_EQ(shell::findMenuItem(menu, shell::Cmd::kErrorLog), nullptr);
     EXPECT_EQ(log().find("main ran"), log().rfind("main ran")) << "release mode writes no debug log";
+}
+
+TEST_F(Program, TheCrashQuestionAndTheArchiveCacheBelongToShippedGamesWithACacheDescription)
+{
+    object("start", kEndAtOnce);
+    write("pack/member.txt", "archived");
+    platform::PosixFileSystem files(m_dir.string());
+    ASSERT_EQ(
+        data::packFolder(files, (m_dir / "pack").string(), (m_dir / "data.arc").string(), data::ArchiveVersion(3)), "");
+    std::filesystem::remove_all(m_dir / "pack");
+    struct Case {
+        const char* what;
+        bool shipped;          // the settings file loose (release mode) or in "fastdata"
+        bool cacheDescription; // "fastread.inf" names a cache folder
+        bool asked;
+    } const cases[] = {
+        {"a shipped game with an archive cache", true, true, true},
+        {"a shipped game without one", true, false, false},
+        {"a development run, even with a cache description", false, true, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(m_dir / "fastdata");
+        std::filesystem::remove_all(m_dir / "cache");
+        std::filesystem::remove(m_dir / "quoril.env");
+        std::filesystem::remove(m_dir / "fastread.inf");
+        write(c.shipped ? "quoril.env" : "fastdata/quoril.env", "TITLEBAR Test|Game\n");
+        if (c.cacheDescription)
+            write("fastread.inf", (m_dir / "cache").string() + "\n");
+        {
+            // The last run crashed.
+            config::UserStore store(files, m_environment.userConfigDirectory(), "QUORIL_SYSTEM", "QUORIL_RUNTIME");
+            store.writeText("AbnormalTerminateFlg", "1");
+        }
+        m_dialogs.clearShown();
+        EXPECT_EQ(run(), 0) << c.what;
+        bool asked = false;
+        for (const std::string& text : boxTexts())
+            asked = asked || text.find("前回のプログラム実行時に異常終了が確認されました。") == 0;
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(std::filesystem::exists(m_dir / "cache" / "data.arc"), c.shipped && c.cacheDescription)
+            << c.what << ": the archive is copied to the cache only where the question can discard it";
+        EXPECT_EQ(stored("AbnormalTerminateFlg"), "0") << c.what;
+    }
 }
 
 TEST_F(Program, RestartCallStartsTheGameAgain)
