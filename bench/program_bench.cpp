@@ -6,6 +6,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/posix/posix_instance_lock.h"
 #include "quoril-asm/script_assembly.h"
+#include "runtime/line_listener.h"
 #include "runtime/object_file.h"
 #include "shell/program.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,7 +55,8 @@ fs::path makeGame(const fs::path& root)
     fs::remove_all(root);
     write(root / "fastdata" / "quoril.env", "TITLEBAR Bench\n");
     writeObject(root / "scenario" / "start.qro",
-        ".entry main\n.function $init@GLOBAL\n    ret\n.function $main@GLOBAL\nmain:\n    sys.drop 0x8D8FB32E 0\n    ret\n");
+        ".entry main\n.function $init@GLOBAL\n    ret\n.function $main@GLOBAL\nmain:\n    line 1\n"
+        "    sys.drop 0x8D8FB32E 0\n    ret\n");
     for (int i = 0; i < kLooseFiles; ++i)
         write(root / "data" / ("d" + std::to_string(i % 100)) / ("file" + std::to_string(i) + ".bmp"), "x");
     platform::PosixFileSystem files;
@@ -81,8 +84,31 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Notes when the first line marker runs (the entry function's first
+// instruction) and passes every marker on to the scheduler.
+class FirstLine final : public runtime::LineListener {
+public:
+    explicit FirstLine(runtime::LineListener& next) : m_next(next) {}
+    void lineReached(runtime::ScriptThread& thread, runtime::ScriptFrame& frame) override
+    {
+        if (!m_at)
+            m_at = std::chrono::steady_clock::now();
+        m_next.lineReached(thread, frame);
+    }
+    runtime::LineListener& next() { return m_next; }
+    std::optional<std::chrono::steady_clock::time_point> m_at;
+
+private:
+    runtime::LineListener& m_next;
+};
+
+struct StartUpTimes {
+    double toEntry = 0; // to the entry function's first instruction
+    double whole = 0;   // the whole run, the exit sequence included
+};
+
 // Start-up to the entry function, which ends the program at once.
-double timeStartUp(const fs::path& game)
+StartUpTimes timeStartUp(const fs::path& game)
 {
     platform::HeadlessPlatform::Options options;
     options.printBoxes = false;
@@ -94,14 +120,18 @@ double timeStartUp(const fs::path& game)
     o.headless = true;
     o.fixedStepMs = 1;
     shell::Program program(host.platform(), window, lock, o, &host.clock());
+    auto& lines = program.runtime().interpreter().lines();
+    FirstLine first(lines.get());
+    lines.set(&first);
     auto start = std::chrono::steady_clock::now();
     int status = program.run();
-    double t = seconds(std::chrono::steady_clock::now() - start);
-    if (status != 0) {
-        std::fprintf(stderr, "program_bench: the game ended with %d\n", status);
+    auto end = std::chrono::steady_clock::now();
+    lines.set(&first.next());
+    if (status != 0 || !first.m_at) {
+        std::fprintf(stderr, "program_bench: the game ended with %d before its entry function\n", status);
         std::exit(1);
     }
-    return t;
+    return {seconds(*first.m_at - start), seconds(end - start)};
 }
 
 // Only the data part: sources, settings file, cache and lookup tables.
@@ -181,15 +211,19 @@ int main()
 
     fs::path game = makeGame(work / "game");
     timeWalk(game); // the first walk brings the tree into the cache for both
-    std::vector<double> startUp, walk, dataSetup;
+    std::vector<double> startUp, whole, walk, dataSetup;
     for (int i = 0; i < kRuns; ++i) {
         walk.push_back(timeWalk(game));
-        startUp.push_back(timeStartUp(game));
+        StartUpTimes t = timeStartUp(game);
+        startUp.push_back(t.toEntry);
+        whole.push_back(t.whole);
         dataSetup.push_back(timeDataSetup(game));
     }
     double s = median(startUp), w = median(walk);
-    std::printf("start-up of %d loose files and 3 archives, median of %d: %.1f ms\n", kLooseFiles, kRuns, s * 1e3);
+    std::printf("start-up of %d loose files and 3 archives to the entry function, median of %d: %.1f ms\n",
+        kLooseFiles, kRuns, s * 1e3);
     std::printf("  of which the data sources and lookup tables:        %.1f ms\n", median(dataSetup) * 1e3);
+    std::printf("  the whole run with the exit sequence:               %.1f ms\n", median(whole) * 1e3);
     std::printf("recursive walk of the same tree:                      %.1f ms\n", w * 1e3);
     std::printf("ratio start-up / walk: %.2f\n\n", s / w);
 

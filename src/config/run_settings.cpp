@@ -24,7 +24,9 @@ bool RunSettings::checkAbnormalTermination(bool askUser)
         discard = m_dialogs.messageBox(kAbnormalText, kAbnormalCaption, platform::BoxIcon::Warning,
                       platform::BoxButtons::YesNo) == platform::BoxAnswer::Yes;
     }
-    m_user.set(UserKey::AbnormalTerminateFlg, 1, true);
+    // A crash of the program keeps what the kernel was handed, so the
+    // flag needs no wait for the disk (which would cost start-up a sync).
+    m_user.set(UserKey::AbnormalTerminateFlg, 1);
     return discard;
 }
 
@@ -63,7 +65,7 @@ WindowStart RunSettings::readWindowStart(bool releaseMode)
     s.fullScreenFrequency = m_user.value(UserKey::FullScFreq);
     s.fullScreenBits = m_user.value(UserKey::FullScBits);
     s.windowState = m_user.value(UserKey::WinStat);
-    m_user.set(UserKey::WinStat, 0, true);
+    m_user.set(UserKey::WinStat, 0);
     s.windowX = m_user.value(UserKey::WinPosX);
     s.windowY = m_user.value(UserKey::WinPosY);
     s.restorePosition = m_user.value(UserKey::SaveScreenpos);
@@ -78,7 +80,7 @@ int RunSettings::movieMethod()
         // Here a missing value means "not set", not the usual default.
         int stored = m_store.readInt(userKeyInfo(UserKey::MoviePlayMethod).name, kMovieNotSet);
         m_user.set(UserKey::MoviePlayMethod, movieMethodAfterCrash(stored, m_game.integer(GameKey::MovieMethod)));
-        m_user.set(UserKey::AbnormalMovieTerminateFlg, 0, true);
+        m_user.set(UserKey::AbnormalMovieTerminateFlg, 0);
     }
     m_movieMethod = m_user.value(UserKey::MoviePlayMethod);
     return *m_movieMethod;
@@ -90,7 +92,7 @@ void RunSettings::setMovieMethod(int method)
     m_movieMethod = method;
 }
 
-void RunSettings::beginMovieStart() { m_user.set(UserKey::AbnormalMovieTerminateFlg, 1, true); }
+void RunSettings::beginMovieStart() { m_user.set(UserKey::AbnormalMovieTerminateFlg, 1); }
 
 void RunSettings::endMovieStart() { m_user.set(UserKey::AbnormalMovieTerminateFlg, 0); }
 
@@ -125,7 +127,7 @@ void RunSettings::storeExitState(const ExitState& state)
 void RunSettings::resumeAfterCancelledExit()
 {
     m_user.set(UserKey::AbnormalTerminateFlg, 1);
-    m_user.set(UserKey::WinStat, 0, true);
+    m_user.set(UserKey::WinStat, 0);
 }
 
 void RunSettings::prepareCancelExit()

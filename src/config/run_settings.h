@@ -69,7 +69,8 @@ public:
     // Start: when AbnormalTerminateFlg says the last run did not end and
     // `askUser` is set (the shell passes "release mode with an archive
     // cache": only a shipped game keeps one), asks whether to discard that
-    // cache. Then stores AbnormalTerminateFlg = "1" and flushes it to disk.
+    // cache. Then stores AbnormalTerminateFlg = "1" (in the file, which a
+    // crash of the program keeps; not synced to the disk).
     // Returns true when the user chose to discard the cache.
     bool checkAbnormalTermination(bool askUser);
 
@@ -79,7 +80,7 @@ public:
     void recordMovieAssociation();
 
     // Start: NANIDO and GameSpeed (clamped), the developer options, TOPMOST,
-    // FullScFreq, FullScBits, WinStat (then stored as "0" and flushed, so a
+    // FullScFreq, FullScBits, WinStat (then stored as "0", so a
     // crash in full screen does not start in full screen again), WinPosX,
     // WinPosY and SaveScreenpos.
     WindowStart readWindowStart(bool releaseMode);
@@ -92,7 +93,7 @@ public:
     int movieMethod();
     // The menu's choice (0, 1 or 2): stored, and used from now on.
     void setMovieMethod(int method);
-    // A movie start sets the crash flag (flushed) before it starts and
+    // A movie start sets the crash flag before it starts and
     // clears it when the start is done.
     void beginMovieStart();
     void endMovieStart();
@@ -106,7 +107,7 @@ public:
     // set to ""; WinPosX/WinPosY unless in full screen. Flushed to disk.
     void storeExitState(const ExitState& state);
     // The user answered No to the exit question: the run goes on, so
-    // AbnormalTerminateFlg is "1" and WinStat "0" again (flushed).
+    // AbnormalTerminateFlg is "1" and WinStat "0" again.
     void resumeAfterCancelledExit();
     // The exit that a Cancel in an error box causes: movie associations
     // given back and AbnormalTerminateFlg cleared before the exit sequence.

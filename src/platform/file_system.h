@@ -80,14 +80,16 @@ public:
     virtual std::unique_ptr<OutputFile> openWrite(const std::string& path, WriteMode mode) = 0;
     // The one way the engine writes a whole file (settings store, archives,
     // saves, caches): the bytes go to a temporary file beside it, created
-    // exclusively under a name nobody can know beforehand, which is synced
-    // to the disk and renamed over the file; then the folder is synced. A
-    // crash or a kill at any point leaves the old file or the new one, never
-    // a mix or an empty file, and a temporary file left by a killed program
-    // is removed by the next write into the same folder. False when the file
-    // could not be written; the old one is then untouched. `flush` tells
-    // that the caller relies on the data being on the disk when this returns
-    // (the crash flags); every write is synced, so it changes nothing.
+    // exclusively under a name nobody can know beforehand, which is renamed
+    // over the file. A crash or a kill of the program at any point leaves
+    // the old file or the new one, never a mix or an empty file, and a
+    // temporary file left by a killed program is removed by the next write
+    // into the same folder. With `flush` (saves, the system file, archives)
+    // the temporary file is synced to the disk before the rename and the
+    // folder after it, so the file also outlives a crash of the machine;
+    // without it (the settings store, caches) the kernel writes it back in
+    // its own time, which a crash of the program does not disturb. False
+    // when the file could not be written; the old one is then untouched.
     virtual bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool flush) = 0;
     virtual bool removeFile(const std::string& path) = 0;
     // Removes a folder that holds nothing; false when it is not empty, does

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace quoril::config {
 namespace {
 
@@ -40,7 +44,30 @@ TEST_P(config_AbnormalTermination, AsksOnlyAfterACrashAndMarksTheRun)
         EXPECT_EQ(box.buttons, platform::BoxButtons::YesNo);
     }
     EXPECT_EQ(fixture.storeOnDisk()->readText("AbnormalTerminateFlg", ""), "1");
-    EXPECT_EQ(fixture.m_files.flushes().back(), true);
+}
+
+// The crash flags are written without waiting for the disk: what a
+// program hands the kernel outlives the program, so a crash of it (here a
+// kill right after the write) still finds the flags in the file.
+TEST(config_CrashFlags, OutliveAKillOfTheProgramRightAfterTheWrite)
+{
+    test::ConfigFixture fixture;
+    fixture.writeSettingsFile("");
+    fixture.writeStore("WinStat=1\n");
+    RunSettings& run = fixture.start().run();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        run.checkAbnormalTermination(false);
+        run.readWindowStart(false);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto disk = fixture.storeOnDisk();
+    EXPECT_EQ(disk->readText("AbnormalTerminateFlg", ""), "1");
+    EXPECT_EQ(disk->readInt("WinStat", -1), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, config_AbnormalTermination,
@@ -72,7 +99,6 @@ TEST(config_WindowStart, ReadsClampsAndClearsTheWindowState)
     EXPECT_EQ(s.developer.editor, "vi %s");
     // A crash from now on must not start in full screen again.
     EXPECT_EQ(fixture.storeOnDisk()->readInt("WinStat", -1), 0);
-    EXPECT_EQ(fixture.m_files.flushes().back(), true);
 }
 
 TEST(config_WindowStart, DeveloperOptionsAreOffInReleaseMode)
@@ -133,7 +159,6 @@ TEST(config_MovieMethod, AMovieStartBracketsItselfWithTheFlag)
     RunSettings& run = fixture.start().run();
     run.beginMovieStart();
     EXPECT_EQ(fixture.storeOnDisk()->readInt("AbnormalMovieTerminateFlg", 0), 1);
-    EXPECT_EQ(fixture.m_files.flushes().back(), true);
     run.endMovieStart();
     EXPECT_EQ(fixture.storeOnDisk()->readInt("AbnormalMovieTerminateFlg", 1), 0);
     run.setMovieMethod(0);

@@ -230,7 +230,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::openWrite(const std::string& path, 
     return std::make_unique<StdioOutput>(f);
 }
 
-bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool)
+bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool flush)
 {
     std::string full = absolute(path);
     std::string folder = parentOf(full);
@@ -260,10 +260,10 @@ bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const u
         }
         done += static_cast<size_t>(n);
     }
-    // The data reaches the disk before the rename, or a crash could leave
-    // the new name on an empty file; the folder after it, so the rename
-    // itself is kept.
-    if (ok && ::fsync(fd) != 0)
+    // Flushed, the data reaches the disk before the rename, or a crash of
+    // the machine could leave the new name on an empty file; the folder
+    // after it, so the rename itself is kept.
+    if (ok && flush && ::fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)
         ok = false;
@@ -271,6 +271,8 @@ bool PosixFileSystem::writeFileAtomic(const std::string& path, std::span<const u
         ::unlink(temp.c_str());
         return false;
     }
+    if (!flush)
+        return true;
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
