@@ -220,8 +220,8 @@ int main()
         dataSetup.push_back(timeDataSetup(game));
     }
     double s = median(startUp), w = median(walk);
-    std::printf("start-up of %d loose files and 3 archives to the entry function, median of %d: %.1f ms\n",
-        kLooseFiles, kRuns, s * 1e3);
+    std::printf("start-up of %d loose files and 3 archives to the entry function, median of %d: %.1f ms\n", kLooseFiles,
+        kRuns, s * 1e3);
     std::printf("  of which the data sources and lookup tables:        %.1f ms\n", median(dataSetup) * 1e3);
     std::printf("  the whole run with the exit sequence:               %.1f ms\n", median(whole) * 1e3);
     std::printf("recursive walk of the same tree:                      %.1f ms\n", w * 1e3);
