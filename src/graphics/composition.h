@@ -67,7 +67,9 @@ public:
     void frontPageChanged(Page* previous, Page* current) override;
 
     void suspend() { ++m_suspension; }
-    void resume() { --m_suspension; }
+    // A resume without a suspend leaves the counter at 0: it must not turn
+    // into a suspension that no call ends.
+    void resume() { m_suspension = m_suspension > 0 ? m_suspension - 1 : 0; }
 
     // One frame of one sprite's tracks (marks what changed).
     void updateSprite(Sprite& sprite);

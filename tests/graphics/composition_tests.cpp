@@ -204,6 +204,14 @@ TEST_F(CompositionTest, WhileSuspendedNothingOnScreenChangesAndMarksAreDropped)
     EXPECT_EQ(frontAt(300, 300), 0x0000FFu);
     EXPECT_EQ(frontAt(0, 0), 0x0000FFu) << "the unmarked cell keeps the old picture";
     EXPECT_EQ(m_repaints.cells.size(), 1u);
+    // Nested: two suspensions need two resumes; a stray resume suspends nothing.
+    call(sys::suspend_composition);
+    call(sys::suspend_composition);
+    call(sys::resume_composition);
+    EXPECT_TRUE(comp().suspended());
+    call(sys::resume_composition);
+    call(sys::resume_composition);
+    EXPECT_FALSE(comp().suspended());
 }
 
 TEST_F(CompositionTest, TransformedSpritesDrawARotatedPictureSnappedToHundreds)
