@@ -9,6 +9,8 @@ events=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$game" "$work/game"
+# Only this run's log counts: other tests run the game folder in place.
+rm -f "$work/game/debugout.log"
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
 "$quoril" --headless --fixed-step 16 --input "$events" "$work/game"
 log=$(iconv -f CP932 -t UTF-8 "$work/game/debugout.log")
