@@ -272,6 +272,69 @@ int compareValues(const ScriptValue& a, const ScriptValue& b, unsigned byType)
     return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
 }
 
+// The stack record at the slot operand at `slotAt` relative to the frame's
+// base, when its index lies in [0, end); otherwise nullptr. The slow paths'
+// form of STACK_SLOT, on the saved frame.
+inline ScriptValue* localAt(ScriptThread& t, const ScriptFrame& f, const uint8_t* slotAt, int32_t end)
+{
+    const int32_t index = f.base + loadInt16LE(slotAt);
+    return index >= 0 && index < end ? &t.stack[index] : nullptr;
+}
+
+// The element that the k indices on top of the stack address (the last
+// index on top, the first index the outermost dimension); each index wraps
+// into its dimension. The array must have elements (dims[0] != 0).
+inline ArrayElement* elementAt(ScriptArray& array, const ScriptValue* top, unsigned k)
+{
+    const int32_t x = k >= 1 ? top[-1].i : 0;
+    const int32_t y = k >= 2 ? top[-2].i : 0;
+    const int32_t z = k >= 3 ? top[-3].i : 0;
+    int32_t position = wrapIndex(x, array.dims[2]);
+    if (k >= 2)
+        position += wrapIndex(y, array.dims[1]) * array.dims[2];
+    if (k >= 3)
+        position += wrapIndex(z, array.dims[0]) * array.dims[1] * array.dims[2];
+    return array.elements() + position;
+}
+
+// Pushes a record onto the saved frame's stack, taking over its reference.
+inline void pushRecord(ScriptThread& t, const ScriptValue& v)
+{
+    ScriptFrame& f = t.current();
+    t.stack.ensure(f.top + 1);
+    t.stack[f.top++] = v;
+}
+
+// Pops n records off the saved frame's stack, releasing them.
+inline void popRecords(ScriptThread& t, unsigned n)
+{
+    ScriptFrame& f = t.current();
+    for (unsigned i = 0; i < n; ++i)
+        release(t.stack[--f.top]);
+}
+
+// The stack clean-up at the end of a call (a script function's return or a
+// system call): the records in [from, top) are released, except that when
+// the caller keeps the result, the topmost one moves to `from` (an integer
+// 0 when the call left nothing there). Returns the caller's new top.
+inline int32_t endCall(ValueArray& stack, int32_t from, int32_t top, bool keepResult)
+{
+    if (!keepResult) {
+        for (int32_t i = from; i < top; ++i)
+            release(stack[i]);
+        return from;
+    }
+    if (top <= from) {
+        stack.ensure(from + 1);
+        stack[from] = ScriptValue::makeInt(0);
+    } else {
+        for (int32_t i = from; i < top - 1; ++i)
+            release(stack[i]);
+        stack[from] = stack[top - 1];
+    }
+    return from + 1;
+}
+
 int popCountForControl(char c)
 {
     switch (c) {
@@ -315,17 +378,18 @@ bool Interpreter::openFrame(ScriptThread& t)
     return true;
 }
 
-void Interpreter::callFromNative(ScriptThread& t, CodeAddress target, int argc, int callMode)
+bool Interpreter::callFromNative(ScriptThread& t, CodeAddress target, int argc, int callMode)
 {
     ScriptFrame& caller = t.current();
     caller.callMode = callMode;
     t.stack.ensure(caller.top + 1);
     t.stack[caller.top++] = ScriptValue::makeInt(argc);
     if (!openFrame(t))
-        return;
+        return false;
     t.frames[t.depth - 1].top -= argc + 1;
     t.current().position = target.position;
     t.current().object = target.object;
+    return true;
 }
 
 void Interpreter::returnFrame(ScriptThread& t)
@@ -367,21 +431,8 @@ void Interpreter::returnFrame(ScriptThread& t)
         // holds.
         for (int32_t i = std::max(calleeTop, 0); i < b; ++i)
             t.stack[i] = ScriptValue::makeInt(0);
-        if (caller.callMode == 0) {
-            if (calleeTop <= b) {
-                // Damaged code left no result: give the caller an integer 0.
-                t.stack.ensure(b + 1);
-                t.stack[b] = ScriptValue::makeInt(0);
-            } else {
-                for (int32_t i = b; i < calleeTop - 1; ++i)
-                    release(t.stack[i]);
-                t.stack[b] = t.stack[calleeTop - 1];
-            }
-            caller.top = b + 1;
-        } else {
-            for (int32_t i = b; i < calleeTop; ++i)
-                release(t.stack[i]);
-        }
+        // Damaged code that left no result gives the caller an integer 0.
+        caller.top = endCall(t.stack, b, calleeTop, caller.callMode == 0);
         if (caller.position)
             return;
     }
@@ -398,6 +449,430 @@ CodeAddress Interpreter::resolveCall(uint8_t* cacheWord, uint32_t hash, ScriptOb
     m_callTargets.push_back(target);
     base::storeUint32LE(cacheWord, static_cast<uint32_t>(m_callTargets.size()));
     return target;
+}
+
+// ---- the slow paths of execute() -------------------------------------
+// Each starts on the saved frame, its position just past the opcode, and
+// leaves the frame saved; execute() reloads its locals afterwards. They are
+// kept out of line so that the loop holds only the fast paths.
+
+bool Interpreter::loadVariable(ScriptThread& t, uint16_t op)
+{
+    ScriptRuntime& rt = m_runtime;
+    ErrorReporter& errors = rt.errors();
+    ScriptFrame& f = t.current();
+    const uint8_t* operands = f.position;
+    const uint16_t flags = loadUint16LE(operands);
+    const uint32_t hash = loadUint32LE(operands + 2);
+    uint8_t* slot = const_cast<uint8_t*>(operands + 6);
+    f.position = operands + 8;
+    const unsigned type = VarFlags::valueType(flags);
+    const unsigned cls = VarFlags::storageClass(flags);
+    bool reported = false;
+    ScriptValue* v;
+    ScriptValue scratch;
+    ArrayElement* element = nullptr;
+    if (static_cast<Op>(op) == Op::Load) {
+        if (cls == kClassStack) {
+            v = localAt(t, f, slot, f.top);
+            if (QUORIL_UNLIKELY(!v)) {
+                errors.ScriptError(msg::badLocalSlot());
+                pushRecord(t, defaultValue(type));
+                return true;
+            }
+        } else {
+            v = rt.FindVariable(hash, cls, slot);
+            if (!v) {
+                ScriptValue d = defaultValue(type);
+                v = rt.StoreVariable(d, hash, cls, slot);
+            }
+            if (!v) {
+                pushRecord(t, defaultValue(type));
+                return false;
+            }
+        }
+        if (QUORIL_UNLIKELY(v->type != type) && !(type == kTypeFloat && v->type == kTypeInt)) {
+            errors.ScriptError(msg::variableTypeMismatch());
+            reported = true;
+            if (isObjectType(type) || isObjectType(v->type)) {
+                pushRecord(t, defaultValue(type));
+                return true;
+            }
+        }
+    } else {
+        // Element access: find the array, pop the indices.
+        const unsigned k = VarFlags::indexCount(flags);
+        const unsigned arrayType = type + 3;
+        ScriptValue* av = cls == kClassStack ? localAt(t, f, slot, f.top - static_cast<int32_t>(k))
+                                             : rt.FindVariable(hash, cls, slot);
+        if (!av || av->type != arrayType) {
+            errors.ScriptError(msg::uninitialisedArray());
+            reported = true;
+            if (!av && cls != kClassStack) {
+                ScriptValue d = defaultValue(arrayType);
+                av = rt.StoreVariable(d, hash, cls, slot);
+            } else {
+                av = nullptr;
+            }
+        }
+        ScriptArray* array = av && av->type == arrayType ? av->a : nullptr;
+        if (array) {
+            if (array->dims[0] == 0) {
+                errors.ScriptError(msg::arrayNotInitialised());
+                reported = true;
+            } else {
+                element = elementAt(*array, &t.stack[f.top], k);
+            }
+        }
+        popRecords(t, k);
+        if (!element) {
+            pushRecord(t, defaultValue(type));
+            return reported;
+        }
+        if (type == kTypeString) {
+            ScriptString* s = element->s;
+            ++s->header.refcount;
+            pushRecord(t, ScriptValue::adoptString(s));
+            return reported;
+        }
+        // Numbers go through the same increment and unary rules as plain
+        // variables, on a temporary view of the element.
+        scratch = ScriptValue::makeInt(element->i);
+        scratch.type = static_cast<uint8_t>(type);
+        v = &scratch;
+    }
+    if (type == kTypeInt) {
+        const int32_t value = loadIntWithFlags(v->i, flags);
+        if (element)
+            element->i = v->i;
+        pushRecord(t, ScriptValue::makeInt(value));
+        return reported;
+    }
+    if (type == kTypeFloat) {
+        float value = v->f;
+        switch (VarFlags::increment(flags)) {
+        case 1:
+            value = v->f = v->f + 1.0f;
+            break;
+        case 2:
+            value = v->f = v->f - 1.0f;
+            break;
+        case 3:
+            v->f = v->f + 1.0f;
+            break;
+        case 4:
+            v->f = v->f - 1.0f;
+            break;
+        default:
+            break;
+        }
+        if (VarFlags::unary(flags) == 1)
+            value = -value;
+        if (element)
+            element->f = v->f;
+        pushRecord(t, ScriptValue::makeFloat(value));
+        return reported;
+    }
+    ScriptValue copy = *v;
+    retain(copy);
+    copy.cls = kClassStack;
+    pushRecord(t, copy);
+    return reported;
+}
+
+bool Interpreter::assignVariable(ScriptThread& t, uint16_t op)
+{
+    ScriptRuntime& rt = m_runtime;
+    ScriptFrame& f = t.current();
+    const bool drop = op >= 0x210;
+    const uint16_t base = drop ? op - kDropOffset : op;
+    const uint8_t* operands = f.position;
+    const uint16_t flags = loadUint16LE(operands);
+    const uint32_t hash = loadUint32LE(operands + 2);
+    uint8_t* slot = const_cast<uint8_t*>(operands + 6);
+    f.position = operands + 8;
+    const unsigned cls = VarFlags::storageClass(flags);
+    // The variable, found or created with the default of the type the
+    // instruction works with.
+    unsigned createType = kTypeInt;
+    switch (static_cast<Op>(base)) {
+    case Op::SetFloat:
+    case Op::MulSetFloat:
+    case Op::DivSetFloat:
+    case Op::AddSetFloat:
+    case Op::SubSetFloat:
+        createType = kTypeFloat;
+        break;
+    case Op::AddSetString:
+        createType = VarFlags::valueType(flags);
+        break;
+    default:
+        // The string and array assignments replace the default with the
+        // value right away.
+        break;
+    }
+    ScriptValue* var;
+    if (cls == kClassStack) {
+        var = localAt(t, f, slot, f.top - 1);
+        if (QUORIL_UNLIKELY(!var)) {
+            rt.errors().ScriptError(msg::badLocalSlot());
+            if (drop)
+                popRecords(t, 1);
+            return true;
+        }
+    } else {
+        var = rt.FindVariable(hash, cls, slot);
+        if (!var) {
+            ScriptValue d = defaultValue(createType);
+            var = rt.StoreVariable(d, hash, cls, slot);
+        }
+        if (!var) {
+            if (drop)
+                popRecords(t, 1);
+            return false;
+        }
+    }
+    ScriptValue& top = t.stack[f.top - 1];
+    switch (static_cast<Op>(base)) {
+    case Op::SetInt:
+    case Op::SetFloat:
+    case Op::SetString:
+    case Op::SetIntArray:
+    case Op::SetFloatArray:
+    case Op::SetStringArray: {
+        if (base == static_cast<uint16_t>(Op::SetInt) && top.type == kTypeFloat)
+            setInt(top, truncToInt(top.f));
+        else if (base == static_cast<uint16_t>(Op::SetFloat) && top.type == kTypeInt)
+            setFloat(top, static_cast<float>(top.i));
+        if (var != &top) {
+            retain(top);
+            const uint32_t h = var->hash;
+            const uint8_t c = var->cls;
+            release(*var);
+            *var = top;
+            if (cls != kClassStack) {
+                var->hash = h;
+                var->cls = c;
+            } else {
+                var->cls = kClassStack;
+            }
+        }
+        break;
+    }
+    case Op::AddSetString: {
+        ScriptString* s = ScriptString::concat(var->text(), top.text());
+        release(*var);
+        var->type = kTypeString;
+        var->s = s;
+        release(top);
+        ++s->header.refcount;
+        top = ScriptValue::adoptString(s);
+        break;
+    }
+    case Op::MulSetFloat:
+    case Op::DivSetFloat:
+    case Op::AddSetFloat:
+    case Op::SubSetFloat: {
+        const float a = isObjectType(var->type) ? 0.0f : var->asFloat();
+        const float b = isObjectType(top.type) ? 0.0f : top.asFloat();
+        const float r = base == static_cast<uint16_t>(Op::MulSetFloat) ? a * b
+            : base == static_cast<uint16_t>(Op::DivSetFloat)           ? divFloat(a, b)
+            : base == static_cast<uint16_t>(Op::AddSetFloat)           ? a + b
+                                                                       : a - b;
+        setFloat(*var, r);
+        setFloat(top, r);
+        break;
+    }
+    default: {
+        const int32_t a = isObjectType(var->type) ? 0 : var->i;
+        const int32_t b = isObjectType(top.type) ? 0 : top.i;
+        int32_t r;
+        switch (static_cast<Op>(base)) {
+        case Op::MulSetInt:
+            r = wrapMul(a, b);
+            break;
+        case Op::DivSetInt:
+            r = divInt(a, b);
+            break;
+        case Op::ModSetInt:
+            r = b == 0 ? a : modInt(a, b);
+            break;
+        case Op::AddSetInt:
+            r = wrapAdd(a, b);
+            break;
+        case Op::SubSetInt:
+            r = wrapSub(a, b);
+            break;
+        case Op::ShlSetInt:
+            r = shl(a, b);
+            break;
+        case Op::ShrSetInt:
+            r = shr(a, b);
+            break;
+        case Op::AndSetInt:
+            r = a & b;
+            break;
+        case Op::XorSetInt:
+            r = a ^ b;
+            break;
+        default:
+            r = a | b;
+            break;
+        }
+        const int32_t result = (base == static_cast<uint16_t>(Op::ModSetInt) && b == 0) ? 0 : r;
+        setInt(*var, r);
+        setInt(top, result);
+        break;
+    }
+    }
+    if (drop)
+        popRecords(t, 1);
+    return false;
+}
+
+bool Interpreter::assignElement(ScriptThread& t, uint16_t op)
+{
+    ScriptRuntime& rt = m_runtime;
+    ErrorReporter& errors = rt.errors();
+    ScriptFrame& f = t.current();
+    const bool drop = op >= 0x2D0;
+    const Op base = static_cast<Op>(drop ? op - kDropOffset : op);
+    const uint8_t* operands = f.position;
+    const uint16_t flags = loadUint16LE(operands);
+    const uint32_t hash = loadUint32LE(operands + 2);
+    uint8_t* slot = const_cast<uint8_t*>(operands + 6);
+    f.position = operands + 8;
+    const unsigned cls = VarFlags::storageClass(flags);
+    const unsigned k = VarFlags::indexCount(flags);
+    const unsigned arrayType = VarFlags::valueType(flags) + 3;
+    const bool stringOp = base == Op::ElemSetString || base == Op::ElemAddString;
+    bool reported = false;
+    ScriptValue* av = cls == kClassStack ? localAt(t, f, slot, f.top - static_cast<int32_t>(k) - 1)
+                                         : rt.FindVariable(hash, cls, slot);
+    if (!av || !isArrayType(av->type)) {
+        errors.ScriptError(msg::uninitialisedArray());
+        reported = true;
+        if (!av && cls != kClassStack && isArrayType(arrayType)) {
+            ScriptValue d = defaultValue(arrayType);
+            av = rt.StoreVariable(d, hash, cls, slot);
+        }
+    }
+    ScriptArray* array = av && isArrayType(av->type) ? av->a : nullptr;
+    // String operations need string elements and number operations number
+    // elements; anything else would mix references and numbers.
+    if (array && (array->elementType == kTypeString) != stringOp) {
+        errors.ScriptError(msg::variableTypeMismatch());
+        reported = true;
+        array = nullptr;
+    }
+    ArrayElement* e = nullptr;
+    if (array && array->dims[0] != 0) {
+        e = elementAt(*array, &t.stack[f.top], k);
+    } else if (array) {
+        errors.ScriptError(msg::arrayNotInitialised());
+        reported = true;
+    }
+    popRecords(t, k);
+    ScriptValue& value = t.stack[f.top - 1];
+    if (e) {
+        const int32_t vi = isObjectType(value.type) ? 0 : value.i;
+        const float vf = isObjectType(value.type) ? 0.0f : value.asFloat();
+        switch (base) {
+        case Op::ElemSetInt:
+        case Op::ElemSetFloat:
+        case Op::ElemAddFloat:
+            e->i = value.i;
+            break;
+        case Op::ElemSetString: {
+            ScriptString* s;
+            if (value.type == kTypeString) {
+                s = value.s;
+                ++s->header.refcount;
+            } else {
+                s = ScriptString::create({});
+            }
+            releaseString(e->s);
+            e->s = s;
+            break;
+        }
+        case Op::ElemAddString: {
+            ScriptString* s = ScriptString::concat(e->s->text(), value.text());
+            releaseString(e->s);
+            e->s = s;
+            release(value);
+            ++s->header.refcount;
+            value = ScriptValue::adoptString(s);
+            break;
+        }
+        case Op::ElemMulInt:
+            e->i = wrapMul(vi, e->i);
+            setInt(value, e->i);
+            break;
+        case Op::ElemMulFloat:
+            e->f = static_cast<float>(vi) * e->f;
+            break;
+        case Op::ElemDivInt:
+            e->i = divInt(e->i, vi);
+            break;
+        case Op::ElemDivFloat:
+            e->f = vf == 0.0f ? e->f * 10000.0f : e->f / vf;
+            break;
+        case Op::ElemModInt:
+            e->i = modInt(e->i, vi);
+            break;
+        case Op::ElemAddInt:
+            e->i = wrapAdd(e->i, vi);
+            break;
+        case Op::ElemSubInt:
+            e->i = wrapSub(e->i, vi);
+            break;
+        case Op::ElemSubFloat:
+            e->f = e->f - vf;
+            break;
+        case Op::ElemShlInt:
+            e->i = shl(e->i, vi);
+            break;
+        case Op::ElemShrInt:
+            e->i = shr(e->i, vi);
+            break;
+        case Op::ElemAndInt:
+            e->i &= vi;
+            break;
+        case Op::ElemXorInt:
+            e->i ^= vi;
+            break;
+        default:
+            e->i |= vi;
+            break;
+        }
+    }
+    if (drop)
+        popRecords(t, 1);
+    return reported;
+}
+
+bool Interpreter::callSystem(ScriptThread& t, uint32_t hash, int argc, bool keep)
+{
+    ScriptRuntime& rt = m_runtime;
+    const int32_t argBase = t.current().top - argc;
+    const SyscallEntry* entry = rt.syscalls().find(hash);
+    // The table's probe answers identifier 0 with an empty slot, which has
+    // no handler: that is an unknown identifier too.
+    if (QUORIL_UNLIKELY(!entry || !entry->handler)) {
+        rt.errors().ScriptError(msg::undefinedSyscall(), {int64_t(hash)});
+        ScriptFrame& f = t.current();
+        f.top = endCall(t.stack, argBase, f.top, keep);
+        return true;
+    }
+    CallContext call(rt, t, argc, keep);
+    entry->handler(entry->self, call);
+    if (call.waiting() || entry->selfManaging || !t.alive)
+        return t.alive;
+    ScriptFrame& f = t.current();
+    if (!call.returned())
+        pushRecord(t, ScriptValue::makeInt(0));
+    f.top = endCall(t.stack, argBase, f.top, keep);
+    return true;
 }
 
 void Interpreter::runSlice(ScriptThread& t)
@@ -903,146 +1378,12 @@ void Interpreter::execute(ScriptThread& t)
         loadGeneral:
             [[fallthrough]];
         CASE(LoadElement) {
+            // Everything the fast forms leave: other classes and types,
+            // missing variables, array elements, reports.
             OPCODE();
-            uint16_t flags = loadUint16LE(pc);
-            uint32_t hash = loadUint32LE(pc + 2);
-            uint8_t* slot = const_cast<uint8_t*>(pc + 6);
-            pc += 8;
-            unsigned type = VarFlags::valueType(flags);
-            unsigned cls = VarFlags::storageClass(flags);
-            ScriptValue* v;
-            ScriptValue scratch;
-            ArrayElement* element = nullptr;
-            if (static_cast<Op>(op) == Op::Load) {
-                if (cls == kClassStack) {
-                    int32_t index = static_cast<int32_t>(bp - stack) + static_cast<int16_t>(loadUint16LE(slot));
-                    v = (index >= 0 && stack + index < sp) ? stack + index : nullptr;
-                    if (QUORIL_UNLIKELY(!v)) {
-                        REPORT(msg::badLocalSlot());
-                        PUSH(defaultValue(type));
-                        continue;
-                    }
-                } else {
-                    SAVE();
-                    v = rt.FindVariable(hash, cls, slot);
-                    if (!v) {
-                        ScriptValue d = defaultValue(type);
-                        v = rt.StoreVariable(d, hash, cls, slot);
-                    }
-                    LOAD_AFTER_LOOKUP();
-                    if (!v) {
-                        PUSH(defaultValue(type));
-                        continue;
-                    }
-                }
-                if (QUORIL_UNLIKELY(v->type != type) && !(type == kTypeFloat && v->type == kTypeInt)) {
-                    REPORT(msg::variableTypeMismatch());
-                    if (isObjectType(type) || isObjectType(v->type)) {
-                        PUSH(defaultValue(type));
-                        continue;
-                    }
-                }
-            } else {
-                // Element access: find the array, pop the indices.
-                unsigned k = VarFlags::indexCount(flags);
-                unsigned arrayType = type + 3;
-                SAVE();
-                ScriptArray* array = nullptr;
-                {
-                    ScriptValue* av;
-                    if (cls == kClassStack) {
-                        int32_t index = static_cast<int32_t>(bp - stack) + static_cast<int16_t>(loadUint16LE(slot));
-                        av = (index >= 0 && stack + index < sp - k) ? stack + index : nullptr;
-                    } else {
-                        av = rt.FindVariable(hash, cls, slot);
-                    }
-                    if (!av || av->type != arrayType) {
-                        errors.ScriptError(msg::uninitialisedArray());
-                        if (!av && cls != kClassStack) {
-                            ScriptValue d = defaultValue(arrayType);
-                            av = rt.StoreVariable(d, hash, cls, slot);
-                        } else {
-                            av = nullptr;
-                        }
-                    }
-                    if (av && av->type == arrayType)
-                        array = av->a;
-                }
-                LOAD();
-                int32_t position = 0;
-                if (array) {
-                    if (array->dims[0] == 0) {
-                        REPORT(msg::arrayNotInitialised());
-                    } else {
-                        int32_t x = k >= 1 ? sp[-1].i : 0;
-                        int32_t y = k >= 2 ? sp[-2].i : 0;
-                        int32_t z = k >= 3 ? sp[-3].i : 0;
-                        position = wrapIndex(x, array->dims[2]);
-                        if (k >= 2)
-                            position += wrapIndex(y, array->dims[1]) * array->dims[2];
-                        if (k >= 3)
-                            position += wrapIndex(z, array->dims[0]) * array->dims[1] * array->dims[2];
-                        element = array->elements() + position;
-                    }
-                }
-                for (unsigned i = 0; i < k; ++i) {
-                    --sp;
-                    release(*sp);
-                }
-                if (!element) {
-                    PUSH(defaultValue(type));
-                    continue;
-                }
-                if (type == kTypeString) {
-                    ScriptString* s = element->s;
-                    ++s->header.refcount;
-                    PUSH(ScriptValue::adoptString(s));
-                    continue;
-                }
-                // Numbers go through the same increment and unary rules as
-                // plain variables, on a temporary view of the element.
-                scratch = ScriptValue::makeInt(element->i);
-                scratch.type = static_cast<uint8_t>(type);
-                v = &scratch;
-            }
-            if (type == kTypeInt) {
-                int32_t value = loadIntWithFlags(v->i, flags);
-                if (element)
-                    element->i = v->i;
-                PUSH(ScriptValue::makeInt(value));
-                continue;
-            }
-            if (type == kTypeFloat) {
-                float value = v->f;
-                switch (VarFlags::increment(flags)) {
-                case 1:
-                    value = v->f = v->f + 1.0f;
-                    break;
-                case 2:
-                    value = v->f = v->f - 1.0f;
-                    break;
-                case 3:
-                    v->f = v->f + 1.0f;
-                    break;
-                case 4:
-                    v->f = v->f - 1.0f;
-                    break;
-                default:
-                    break;
-                }
-                if (VarFlags::unary(flags) == 1)
-                    value = -value;
-                if (element)
-                    element->f = v->f;
-                PUSH(ScriptValue::makeFloat(value));
-                continue;
-            }
-            {
-                ScriptValue copy = *v;
-                retain(copy);
-                copy.cls = kClassStack;
-                PUSH(copy);
-            }
+            SAVE();
+            const bool reported = loadVariable(t, op);
+            LOAD_AFTER_SLOW_PATH(reported);
             continue;
         }
 
@@ -1132,170 +1473,14 @@ void Interpreter::execute(ScriptThread& t)
             ASSIGN_CASES(ASSIGN_CASE)
 #undef ASSIGN_CASE
         assignGeneral:
-            {
-                OPCODE();
-                const bool drop = op >= 0x210;
-                const uint16_t base = drop ? op - kDropOffset : op;
-                uint16_t flags = loadUint16LE(pc);
-                uint32_t hash = loadUint32LE(pc + 2);
-                uint8_t* slot = const_cast<uint8_t*>(pc + 6);
-                pc += 8;
-                unsigned cls = VarFlags::storageClass(flags);
-                ScriptValue& value = sp[-1];
-                // The variable, found or created with the default of the
-                // type the instruction works with.
-                unsigned createType = kTypeInt;
-                switch (static_cast<Op>(base)) {
-                case Op::SetFloat:
-                case Op::MulSetFloat:
-                case Op::DivSetFloat:
-                case Op::AddSetFloat:
-                case Op::SubSetFloat:
-                    createType = kTypeFloat;
-                    break;
-                case Op::SetString:
-                case Op::SetIntArray:
-                case Op::SetFloatArray:
-                case Op::SetStringArray:
-                    createType = kTypeInt; // replaced by the value right away
-                    break;
-                case Op::AddSetString:
-                    createType = VarFlags::valueType(flags);
-                    break;
-                default:
-                    break;
-                }
-                ScriptValue* var;
-                if (cls == kClassStack) {
-                    int32_t index = static_cast<int32_t>(bp - stack) + static_cast<int16_t>(loadUint16LE(slot));
-                    var = (index >= 0 && stack + index < sp - 1) ? stack + index : nullptr;
-                    if (QUORIL_UNLIKELY(!var)) {
-                        REPORT(msg::badLocalSlot());
-                        if (drop) {
-                            --sp;
-                            release(*sp);
-                        }
-                        continue;
-                    }
-                } else {
-                    SAVE();
-                    var = rt.FindVariable(hash, cls, slot);
-                    if (!var) {
-                        ScriptValue d = defaultValue(createType);
-                        var = rt.StoreVariable(d, hash, cls, slot);
-                    }
-                    LOAD_AFTER_LOOKUP();
-                    if (!var) {
-                        if (drop) {
-                            --sp;
-                            release(*sp);
-                        }
-                        continue;
-                    }
-                }
-                ScriptValue& top = sp[-1];
-                (void)value;
-                switch (static_cast<Op>(base)) {
-                case Op::SetInt:
-                case Op::SetFloat:
-                case Op::SetString:
-                case Op::SetIntArray:
-                case Op::SetFloatArray:
-                case Op::SetStringArray: {
-                    if (base == static_cast<uint16_t>(Op::SetInt) && top.type == kTypeFloat)
-                        setInt(top, truncToInt(top.f));
-                    else if (base == static_cast<uint16_t>(Op::SetFloat) && top.type == kTypeInt)
-                        setFloat(top, static_cast<float>(top.i));
-                    if (var != &top) {
-                        retain(top);
-                        uint32_t h = var->hash;
-                        uint8_t c = var->cls;
-                        release(*var);
-                        *var = top;
-                        if (cls != kClassStack) {
-                            var->hash = h;
-                            var->cls = c;
-                        } else {
-                            var->cls = kClassStack;
-                        }
-                    }
-                    break;
-                }
-                case Op::AddSetString: {
-                    ScriptString* s = ScriptString::concat(var->text(), top.text());
-                    release(*var);
-                    var->type = kTypeString;
-                    var->s = s;
-                    release(top);
-                    ++s->header.refcount;
-                    top = ScriptValue::adoptString(s);
-                    break;
-                }
-                case Op::MulSetFloat:
-                case Op::DivSetFloat:
-                case Op::AddSetFloat:
-                case Op::SubSetFloat: {
-                    float a = isObjectType(var->type) ? 0.0f : var->asFloat();
-                    float b = isObjectType(top.type) ? 0.0f : top.asFloat();
-                    float r = base == static_cast<uint16_t>(Op::MulSetFloat) ? a * b
-                        : base == static_cast<uint16_t>(Op::DivSetFloat)     ? divFloat(a, b)
-                        : base == static_cast<uint16_t>(Op::AddSetFloat)     ? a + b
-                                                                             : a - b;
-                    setFloat(*var, r);
-                    setFloat(top, r);
-                    break;
-                }
-                default: {
-                    int32_t a = isObjectType(var->type) ? 0 : var->i;
-                    int32_t b = isObjectType(top.type) ? 0 : top.i;
-                    int32_t r = 0;
-                    int32_t result;
-                    switch (static_cast<Op>(base)) {
-                    case Op::MulSetInt:
-                        r = wrapMul(a, b);
-                        break;
-                    case Op::DivSetInt:
-                        r = divInt(a, b);
-                        break;
-                    case Op::ModSetInt:
-                        r = b == 0 ? a : modInt(a, b);
-                        break;
-                    case Op::AddSetInt:
-                        r = wrapAdd(a, b);
-                        break;
-                    case Op::SubSetInt:
-                        r = wrapSub(a, b);
-                        break;
-                    case Op::ShlSetInt:
-                        r = shl(a, b);
-                        break;
-                    case Op::ShrSetInt:
-                        r = shr(a, b);
-                        break;
-                    case Op::AndSetInt:
-                        r = a & b;
-                        break;
-                    case Op::XorSetInt:
-                        r = a ^ b;
-                        break;
-                    default:
-                        r = a | b;
-                        break;
-                    }
-                    result = (base == static_cast<uint16_t>(Op::ModSetInt) && b == 0) ? 0 : r;
-                    setInt(*var, r);
-                    setInt(top, result);
-                    break;
-                }
-                }
-                if (drop) {
-                    --sp;
-                    release(*sp);
-                }
-                // Nothing here reports or changes frames (a lookup saves
-                // and reloads the same frame).
-                NEXT();
+            OPCODE();
+            SAVE();
+            if (QUORIL_UNLIKELY(assignVariable(t, op))) {
+                LOAD_AFTER_SLOW_PATH(true);
+                continue;
             }
+            LOAD_AFTER_SLOW_PATH(false);
+            NEXT();
 #undef ASSIGN_CASES
 
         // ---- array element assignment ------------------------------------
@@ -1310,136 +1495,9 @@ void Interpreter::execute(ScriptThread& t)
 #undef ELEMENT_CASE
             {
                 OPCODE();
-                const bool drop = op >= 0x2D0;
-                const Op base = static_cast<Op>(drop ? op - kDropOffset : op);
-                uint16_t flags = loadUint16LE(pc);
-                uint32_t hash = loadUint32LE(pc + 2);
-                uint8_t* slot = const_cast<uint8_t*>(pc + 6);
-                pc += 8;
-                unsigned cls = VarFlags::storageClass(flags);
-                unsigned k = VarFlags::indexCount(flags);
-                unsigned type = VarFlags::valueType(flags);
-                unsigned arrayType = type + 3;
-                bool stringOp = base == Op::ElemSetString || base == Op::ElemAddString;
                 SAVE();
-                ScriptValue* av;
-                if (cls == kClassStack) {
-                    int32_t index = static_cast<int32_t>(bp - stack) + static_cast<int16_t>(loadUint16LE(slot));
-                    av = (index >= 0 && stack + index < sp - k - 1) ? stack + index : nullptr;
-                } else {
-                    av = rt.FindVariable(hash, cls, slot);
-                }
-                if (!av || !isArrayType(av->type)) {
-                    errors.ScriptError(msg::uninitialisedArray());
-                    if (!av && cls != kClassStack && isArrayType(arrayType)) {
-                        ScriptValue d = defaultValue(arrayType);
-                        av = rt.StoreVariable(d, hash, cls, slot);
-                    }
-                }
-                LOAD();
-                ScriptArray* array = av && isArrayType(av->type) ? av->a : nullptr;
-                // String operations need string elements and number
-                // operations number elements; anything else would mix
-                // references and numbers.
-                if (array && (array->elementType == kTypeString) != stringOp) {
-                    REPORT(msg::variableTypeMismatch());
-                    array = nullptr;
-                }
-                ArrayElement* e = nullptr;
-                if (array && array->dims[0] != 0) {
-                    int32_t x = k >= 1 ? sp[-1].i : 0;
-                    int32_t y = k >= 2 ? sp[-2].i : 0;
-                    int32_t z = k >= 3 ? sp[-3].i : 0;
-                    int32_t position = wrapIndex(x, array->dims[2]);
-                    if (k >= 2)
-                        position += wrapIndex(y, array->dims[1]) * array->dims[2];
-                    if (k >= 3)
-                        position += wrapIndex(z, array->dims[0]) * array->dims[1] * array->dims[2];
-                    e = array->elements() + position;
-                } else if (array) {
-                    REPORT(msg::arrayNotInitialised());
-                }
-                for (unsigned i = 0; i < k; ++i) {
-                    --sp;
-                    release(*sp);
-                }
-                ScriptValue& value = sp[-1];
-                if (e) {
-                    int32_t vi = isObjectType(value.type) ? 0 : value.i;
-                    float vf = isObjectType(value.type) ? 0.0f : value.asFloat();
-                    switch (base) {
-                    case Op::ElemSetInt:
-                    case Op::ElemSetFloat:
-                    case Op::ElemAddFloat:
-                        e->i = value.i;
-                        break;
-                    case Op::ElemSetString: {
-                        ScriptString* s;
-                        if (value.type == kTypeString) {
-                            s = value.s;
-                            ++s->header.refcount;
-                        } else {
-                            s = ScriptString::create({});
-                        }
-                        releaseString(e->s);
-                        e->s = s;
-                        break;
-                    }
-                    case Op::ElemAddString: {
-                        ScriptString* s = ScriptString::concat(e->s->text(), value.text());
-                        releaseString(e->s);
-                        e->s = s;
-                        release(value);
-                        ++s->header.refcount;
-                        value = ScriptValue::adoptString(s);
-                        break;
-                    }
-                    case Op::ElemMulInt:
-                        e->i = wrapMul(vi, e->i);
-                        setInt(value, e->i);
-                        break;
-                    case Op::ElemMulFloat:
-                        e->f = static_cast<float>(vi) * e->f;
-                        break;
-                    case Op::ElemDivInt:
-                        e->i = divInt(e->i, vi);
-                        break;
-                    case Op::ElemDivFloat:
-                        e->f = vf == 0.0f ? e->f * 10000.0f : e->f / vf;
-                        break;
-                    case Op::ElemModInt:
-                        e->i = modInt(e->i, vi);
-                        break;
-                    case Op::ElemAddInt:
-                        e->i = wrapAdd(e->i, vi);
-                        break;
-                    case Op::ElemSubInt:
-                        e->i = wrapSub(e->i, vi);
-                        break;
-                    case Op::ElemSubFloat:
-                        e->f = e->f - vf;
-                        break;
-                    case Op::ElemShlInt:
-                        e->i = shl(e->i, vi);
-                        break;
-                    case Op::ElemShrInt:
-                        e->i = shr(e->i, vi);
-                        break;
-                    case Op::ElemAndInt:
-                        e->i &= vi;
-                        break;
-                    case Op::ElemXorInt:
-                        e->i ^= vi;
-                        break;
-                    default:
-                        e->i |= vi;
-                        break;
-                    }
-                }
-                if (drop) {
-                    --sp;
-                    release(*sp);
-                }
+                const bool reported = assignElement(t, op);
+                LOAD_AFTER_SLOW_PATH(reported);
                 continue;
             }
 #undef ELEMENT_CASES
@@ -1490,16 +1548,10 @@ void Interpreter::execute(ScriptThread& t)
                 LOAD();
                 continue;
             }
-            f->callMode = static_cast<Op>(op) == Op::Call ? 0 : 1;
-            t.stack.ensure(f->top + 1);
-            t.stack[f->top++] = ScriptValue::makeInt(argc);
-            if (!openFrame(t)) {
+            if (!callFromNative(t, target, argc, static_cast<Op>(op) == Op::Call ? 0 : 1)) {
                 SAVE();
                 return;
             }
-            t.frames[t.depth - 1].top -= argc + 1;
-            t.current().position = target.position;
-            t.current().object = target.object;
             LOAD();
             continue;
         }
@@ -1610,71 +1662,16 @@ void Interpreter::execute(ScriptThread& t)
             [[fallthrough]];
         case Op::Syscall:
         case Op::SyscallDrop: {
-            uint32_t hash = loadUint32LE(pc);
-            int argc = loadUint16LE(pc + 4);
+            const uint32_t hash = loadUint32LE(pc);
+            const int argc = loadUint16LE(pc + 4);
             pc += 6;
             if (QUORIL_UNLIKELY(argc > sp - stack - 1)) {
                 REPORT(msg::stackUnderflow());
                 continue;
             }
             SAVE();
-            bool keep = static_cast<Op>(op) == Op::Syscall;
-            int32_t argBase = f->top - argc;
-            const SyscallEntry* entry = rt.syscalls().find(hash);
-            // The table's probe answers identifier 0 with an empty slot, which
-            // has no handler: that is an unknown identifier too.
-            if (QUORIL_UNLIKELY(!entry || !entry->handler)) {
-                errors.ScriptError(msg::undefinedSyscall(), {int64_t(hash)});
-                ScriptFrame& cf = t.current();
-                if (keep) {
-                    if (argc == 0) {
-                        t.stack.ensure(cf.top + 1);
-                        t.stack[cf.top++] = ScriptValue::makeInt(0);
-                    } else {
-                        for (int32_t i = argBase; i < cf.top - 1; ++i)
-                            release(t.stack[i]);
-                        t.stack[argBase] = t.stack[cf.top - 1];
-                        cf.top = argBase + 1;
-                    }
-                } else {
-                    for (int32_t i = argBase; i < cf.top; ++i)
-                        release(t.stack[i]);
-                    cf.top = argBase;
-                }
-                LOAD();
-                CHECK_STATE();
-                continue;
-            }
-            CallContext call(rt, t, argc, keep);
-            entry->handler(entry->self, call);
-            if (call.waiting() || entry->selfManaging || !t.alive) {
-                if (!t.alive)
-                    return;
-                LOAD();
-                CHECK_STATE();
-                continue;
-            }
-            ScriptFrame& cf = t.current();
-            if (!call.returned()) {
-                t.stack.ensure(cf.top + 1);
-                t.stack[cf.top++] = ScriptValue::makeInt(0);
-            }
-            if (cf.top - 1 < argBase) {
-                // The handler popped more than it was given; keep the frame sound.
-                cf.top = argBase;
-                t.stack.ensure(cf.top + 1);
-                t.stack[cf.top++] = ScriptValue::makeInt(0);
-            }
-            if (keep) {
-                for (int32_t i = argBase; i < cf.top - 1; ++i)
-                    release(t.stack[i]);
-                t.stack[argBase] = t.stack[cf.top - 1];
-                cf.top = argBase + 1;
-            } else {
-                for (int32_t i = argBase; i < cf.top; ++i)
-                    release(t.stack[i]);
-                cf.top = argBase;
-            }
+            if (!callSystem(t, hash, argc, static_cast<Op>(op) == Op::Syscall))
+                return; // the call ended the thread
             LOAD();
             CHECK_STATE();
             continue;

@@ -31,7 +31,8 @@ public:
     void returnFrame(ScriptThread& thread);
     // Calls a script function from native code: the argc arguments are on
     // the current thread's stack; the function runs when the thread next runs.
-    void callFromNative(ScriptThread& thread, CodeAddress target, int argc, int callMode);
+    // Returns false when the frames ran out (the program then ends).
+    bool callFromNative(ScriptThread& thread, CodeAddress target, int argc, int callMode);
 
     // Where the text instructions deliver their work (the console), and who
     // is told at each line marker; both do nothing until set.
@@ -52,6 +53,21 @@ public:
 private:
     void execute(ScriptThread& thread);
     CodeAddress resolveCall(uint8_t* cacheWord, uint32_t hash, ScriptObject* own);
+
+    // The general forms of execute(), out of its loop: each works on the
+    // saved frame, whose position is just past the opcode `op`, and leaves
+    // it saved. The bool results say whether a script error was reported.
+    // Any variable or array element (0x802, 0x837): lookups, creation,
+    // conversions, increments and reports.
+    [[gnu::noinline]] bool loadVariable(ScriptThread& thread, uint16_t op);
+    // Any variable assignment (0x1B0-0x260) the fast forms leave.
+    [[gnu::noinline]] bool assignVariable(ScriptThread& thread, uint16_t op);
+    // Every array element assignment (0x270-0x320).
+    [[gnu::noinline]] bool assignElement(ScriptThread& thread, uint16_t op);
+    // A system call with argc arguments on the stack: the handler, then the
+    // stack clean-up that leaves one result (keep) or none. False when the
+    // call ended the thread.
+    [[gnu::noinline]] bool callSystem(ScriptThread& thread, uint32_t hash, int argc, bool keep);
 
     ScriptRuntime& m_runtime;
     base::ServiceSlot<MessageSink> m_messages;

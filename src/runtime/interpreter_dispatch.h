@@ -54,6 +54,17 @@
         LOAD_STATE(); \
         KEEP_OR_SET_RANGE(); \
     } while (0)
+// After a slow path (one of Interpreter's functions for the general forms):
+// the frame state again, and the code range looked up anew when it made a
+// report, else kept as after a lookup.
+#define LOAD_AFTER_SLOW_PATH(reported) \
+    do { \
+        LOAD_STATE(); \
+        if (QUORIL_UNLIKELY(reported)) \
+            SET_RANGE(); \
+        else \
+            KEEP_OR_SET_RANGE(); \
+    } while (0)
 // Reports through the script error routine with the frame up to date.
 #define REPORT(...) \
     do { \
@@ -215,6 +226,7 @@
 #undef LOAD_STATE
 #undef LOAD
 #undef LOAD_AFTER_LOOKUP
+#undef LOAD_AFTER_SLOW_PATH
 #undef SET_RANGE
 #undef KEEP_OR_SET_RANGE
 #undef REPORT
