@@ -299,10 +299,13 @@ bool PictureLoader::pictureSize(const ResolvedPicture& picture, int32_t& width, 
 
 std::optional<std::vector<uint8_t>> PictureLoader::readFile(std::string_view name, size_t limit)
 {
-    auto stream = m_files.probe(name);
-    if (!stream)
+    // The size of the file opened: the lookup's own size skips the stream
+    // and voice folders for names that are not sound files.
+    std::optional<base::GameFiles::Opened> opened = m_files.probeWithSize(name);
+    if (!opened)
         return std::nullopt;
-    uint64_t size = m_files.lookupSize(name);
+    platform::InputFile* stream = opened->stream.get();
+    const uint64_t size = opened->size;
     if (limit == SIZE_MAX && size > kMaxPictureFileBytes)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size, limit)));

@@ -3,6 +3,8 @@
 // picture key, and files that exist but cannot be decoded.
 #include "graphics_fixture.h"
 
+#include "data/data_lookup.h"
+
 #include "graphics/own_picture_encoder.h"
 #include "picture_files.h"
 #include "runtime/object_file.h"
@@ -384,4 +386,29 @@ TEST_F(PictureLoadingTest, TheDecodersMemosReadEachFileOnce)
     LoadedPicture again = loader.load(room);
     EXPECT_NE(again.page, bmp.page);
     EXPECT_EQ(counting.opens["room.bmp"], 1);
+}
+
+// A picture that lies in a voice or stream folder loads with the bytes of
+// the file opened, though the lookup's size skips those folders for names
+// that are not sound files.
+TEST_F(PictureLoadingTest, PicturesInStreamFoldersLoadWhole)
+{
+    std::filesystem::create_directories(dir() / "voice");
+    writePng("voice/face.png", 7, 3, 0x00FF00, 200);
+    data::DataLookup lookup(host().files(), rt().errors());
+    lookup.SetBaseFolder(dir().string());
+    ASSERT_EQ(lookup.AddDataSource("voice", true), data::kKindFolder);
+    ASSERT_EQ(lookup.Ffsize("face.png"), 0u) << "the lookup's size hides the file";
+    PageList pages;
+    PictureLoader loader(pages, lookup, rt().errors());
+    ResolvedPicture face = loader.resolve("face");
+    ASSERT_TRUE(face.found);
+    LoadedPicture colour = loader.load(face);
+    ASSERT_NE(colour.page, nullptr);
+    EXPECT_EQ(colour.page->width, 7);
+    EXPECT_EQ(pixelColour(*colour.page, 6, 2), 0x00FF00u);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(loader.pictureSize(face, w, h));
+    EXPECT_EQ(h, 3);
+    expectNoReport();
 }
