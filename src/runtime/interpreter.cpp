@@ -468,6 +468,9 @@ bool Interpreter::loadVariable(ScriptThread& t, uint16_t op)
     f.position = operands + 8;
     const unsigned type = VarFlags::valueType(flags);
     const unsigned cls = VarFlags::storageClass(flags);
+    // Room for the one record pushed, made first: a failed allocation then
+    // finds no reference made for it that the stack does not hold yet.
+    t.stack.ensure(f.top + 1);
     bool reported = false;
     ScriptValue* v;
     ScriptValue scratch;
@@ -1120,6 +1123,7 @@ void Interpreter::execute(ScriptThread& t)
 #undef ARRAY_COMPARE
 
         CASE(Concat) {
+            SAVE_TOP();
             ScriptString* s = ScriptString::concat(sp[-2].text(), sp[-1].text());
             release(sp[-1]);
             release(sp[-2]);
@@ -1290,6 +1294,7 @@ void Interpreter::execute(ScriptThread& t)
             std::string_view text(reinterpret_cast<const char*>(pc), n);
             if (!text.empty() && text.back() == '\0')
                 text.remove_suffix(1);
+            SAVE_TOP();
             // Text appended at once (by put.add.s to a stack variable, or by
             // add.s) goes straight into the new string: no string of its own
             // is made, copied from and freed.
@@ -1866,6 +1871,7 @@ void Interpreter::execute(ScriptThread& t)
             std::string_view text(reinterpret_cast<const char*>(pc), n);
             if (!text.empty() && text.back() == '\0')
                 text.remove_suffix(1);
+            SAVE_TOP();
             m_pending.append(text);
             pc += n;
             NEXT();

@@ -34,6 +34,11 @@
             SET_RANGE(); \
     } while (0)
 #define SAVE() (f->position = pc, f->top = static_cast<int32_t>(sp - stack))
+// Before the loop itself allocates (strings, the message text, a larger
+// stack): an allocation that fails stops the run there, and a stop that
+// unwinds (as the object-running fuzz target ends a run) leaves the thread
+// to be freed, which releases exactly the records its frame counts.
+#define SAVE_TOP() (f->top = static_cast<int32_t>(sp - stack))
 #define LOAD_STATE() \
     do { \
         f = &t.frames[t.depth]; \
@@ -77,6 +82,7 @@
         if (QUORIL_UNLIKELY(sp >= limit)) { \
             int32_t used = static_cast<int32_t>(sp - stack); \
             int32_t baseIndex = static_cast<int32_t>(bp - stack); \
+            f->top = used; \
             t.stack.ensure(used); \
             stack = t.stack.data(); \
             sp = stack + used; \
@@ -223,6 +229,7 @@
 #else
 
 #undef SAVE
+#undef SAVE_TOP
 #undef LOAD_STATE
 #undef LOAD
 #undef LOAD_AFTER_LOOKUP
