@@ -135,10 +135,13 @@ public:
 };
 
 // The program ends at a failed allocation (the out-of-memory report); here
-// the input ends instead. An allocation above kAllocationLimit counts as
-// failed, so inputs that grow strings or arrays without end stay within the
-// fuzzer's memory, and reach the runtime's own refusals as they would on a
-// machine that ran out.
+// the input ends instead: the new-handler unwinds out of the run, and the
+// runtime's destruction frees what it holds (the interpreter keeps its
+// frame's top written wherever it allocates, so every stack record is
+// released and leak checks stay on). An allocation above kAllocationLimit
+// counts as failed, so inputs that grow strings or arrays without end stay
+// within the fuzzer's memory, and reach the runtime's own refusals as they
+// would on a machine that ran out.
 struct AllocationRefused {};
 constexpr size_t kAllocationLimit = size_t(64) << 20;
 
