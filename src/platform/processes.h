@@ -17,6 +17,9 @@ public:
     virtual int64_t start(const std::vector<std::string>& argv, const std::string& workingDirectory) = 0;
     // True once the program started with start() has ended.
     virtual bool finished(int64_t id) = 0;
+    // Its exit status once finished() said so: 0 for success, -1 when it
+    // did not end by itself or is not known.
+    virtual int exitStatus(int64_t id) { return -1; }
     // Opens a file or URL with the desktop's handler (one argument to
     // xdg-open); false when that could not be started.
     virtual bool openWithDefaultHandler(const std::string& target) = 0;

@@ -258,7 +258,7 @@ void ObjectLoader::LoadObject(std::string_view request)
     }
 }
 
-void ObjectLoader::compile(const std::string& sourcePath)
+int64_t ObjectLoader::startCompiler(const std::string& sourcePath)
 {
     // The compiler lies beside the source and runs in the source's folder.
     std::string folder = parentFolder(sourcePath);
@@ -268,6 +268,12 @@ void ObjectLoader::compile(const std::string& sourcePath)
     // the object first, so it must never happen unnoticed.
     m_errors.DebugLog(base::formatMessage(process < 0 ? compilerFailedMessage() : compilerStartedMessage(),
         {std::string_view(base::utf8ToCp932(compiler)), std::string_view(base::utf8ToCp932(sourcePath))}));
+    return process;
+}
+
+void ObjectLoader::compile(const std::string& sourcePath)
+{
+    int64_t process = startCompiler(sourcePath);
     if (process < 0)
         return; // nothing will ever send a completion notice
     // The compiler's notice reaches the window (compileDone); its exit counts

@@ -83,6 +83,11 @@ public:
     // ASCII upper-cased.
     static std::string objectName(std::string_view request);
 
+    // Starts the compiler on a source without waiting: the QuorilCompile
+    // beside the source, in the source's folder. Returns the process to
+    // watch, or -1 when it could not be started (both are logged).
+    int64_t startCompiler(const std::string& sourcePath);
+
 private:
     bool readObject(ScriptObject& into, const std::string& name);
     void registerScenarioSources();

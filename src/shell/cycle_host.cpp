@@ -84,6 +84,15 @@ int CycleHost::pump()
         m_program.chain().dispatch(e);
         ++handled;
     }
+    // The compiler started on a dropped source tells its end by its exit
+    // status, which becomes the notice the window handles next time.
+    ShellState& s = m_program.state();
+    platform::Processes& processes = m_program.platform().processes;
+    if (s.dropCompiler >= 0 && processes.finished(s.dropCompiler)) {
+        bool compiled = processes.exitStatus(s.dropCompiler) == 0;
+        s.dropCompiler = -1;
+        window.postEvent(platform::WindowEvent::of(compiled ? EventKind::CompileDone : EventKind::CompileFailed));
+    }
     checkLimits();
     return handled;
 }

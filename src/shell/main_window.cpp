@@ -303,7 +303,14 @@ void MainWindow::drop(const std::string& path)
     if (endsWith(".qrs") || endsWith(".txt")) {
         s.droppedPath = path;
         m_program.runtime().shell().droppedFile = base::utf8ToCp932(path);
-        m_program.notBuilt("ドロップしたスクリプトのコンパイル");
+        // The compiler is the program beside the dropped source: a shipped
+        // game never starts a program that came with a dropped file.
+        if (s.releaseMode)
+            return;
+        // Not waited for: the cycle watches it and posts its notice.
+        s.dropCompiler = m_program.runtime().objects().startCompiler(path);
+        if (s.dropCompiler < 0)
+            m_program.window().postEvent(platform::WindowEvent::of(EventKind::CompileFailed));
     } else {
         s.droppedPath.clear();
     }

@@ -39,6 +39,7 @@ struct ShellState {
     bool closeAsking = false;    // the close question is open
     bool compileDone = false;    // the compiler's notice arrived
     std::string droppedPath;     // the last dropped script source (UTF-8)
+    int64_t dropCompiler = -1;   // the compiler started on it, until it ends
     int dropMode = 0;            // set by the drop-mode call
     bool cursorHidden = false;   // hidden by the script's cursor call
     bool softwareCursor = false; // the presentation draws the cursor itself

@@ -177,6 +177,23 @@ TEST_F(Program, TheCrashQuestionAndTheArchiveCacheBelongToShippedGamesWithACache
     }
 }
 
+TEST_F(Program, ADroppedSourceStartsTheCompilerBesideItOutsideReleaseMode)
+{
+    object("start", kWaitForInput);
+    for (bool shipped : {false, true}) {
+        std::filesystem::remove_all(m_dir / "fastdata");
+        std::filesystem::remove(m_dir / "quoril.env");
+        write(shipped ? "quoril.env" : "fastdata/quoril.env", "TITLEBAR Test|Game\n");
+        m_processes.spawned.clear();
+        events("100 drop /games/src/scene.qrs\n150 drop /games/src/notes.png\n300 key down Return\n");
+        EXPECT_EQ(run(), 0);
+        std::vector<std::vector<std::string>> expected;
+        if (!shipped)
+            expected.push_back({"/games/src/QuorilCompile", "/f", "/t", "/d", "/txt", "/s/games/src/scene.qrs"});
+        EXPECT_EQ(m_processes.spawned, expected) << (shipped ? "a shipped game starts no dropped program" : "");
+    }
+}
+
 TEST_F(Program, RestartCallStartsTheGameAgain)
 {
     settings();

@@ -59,8 +59,20 @@ int64_t PosixProcesses::start(const std::vector<std::string>& argv, const std::s
 
 bool PosixProcesses::finished(int64_t id)
 {
-    int status;
-    return waitpid(static_cast<pid_t>(id), &status, WNOHANG) != 0;
+    if (m_ended.count(id))
+        return true;
+    int status = 0;
+    pid_t done = waitpid(static_cast<pid_t>(id), &status, WNOHANG);
+    if (done == 0)
+        return false;
+    m_ended[id] = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+int PosixProcesses::exitStatus(int64_t id)
+{
+    auto it = m_ended.find(id);
+    return it == m_ended.end() ? -1 : it->second;
 }
 
 bool PosixProcesses::openWithDefaultHandler(const std::string& target) { return spawn({"xdg-open", target}, {}); }
