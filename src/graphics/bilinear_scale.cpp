@@ -6,6 +6,7 @@
 
 #include "graphics/clip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -133,11 +134,28 @@ int scalerThreads(int processors, int32_t rows)
 
 bool bilinearScale(const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY, int processors)
 {
+    return bilinearScaleWithin(src, s, dst, d, zoomX, zoomY, {0, 0, dst.width, dst.height}, processors);
+}
+
+bool bilinearScaleWithin(
+    const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY, const Rect& within, int processors)
+{
     if (src.is8bit != dst.is8bit)
         return false;
     const Rect givenS = s, givenD = d;
     if (!clipRect(src, s) || !clipRect(dst, d))
         return true;
+    // The start below follows the clipped corner, so a narrower window of
+    // the destination samples exactly where the whole one would.
+    {
+        int64_t x0 = std::max<int64_t>(d.x, within.x), y0 = std::max<int64_t>(d.y, within.y);
+        int64_t x1 = std::min<int64_t>(int64_t(d.x) + d.w, int64_t(within.x) + within.w);
+        int64_t y1 = std::min<int64_t>(int64_t(d.y) + d.h, int64_t(within.y) + within.h);
+        if (x1 <= x0 || y1 <= y0)
+            return true;
+        d = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+            static_cast<int32_t>(y1 - y0)};
+    }
     if (!(zoomX > 0) || !(zoomY > 0) || !std::isfinite(zoomX) || !std::isfinite(zoomY))
         return true;
     const double fx = std::trunc(16384.0 / zoomX), fy = std::trunc(16384.0 / zoomY);

@@ -21,5 +21,10 @@ int scalerThreads(int processors, int32_t rows);
 // and returns false. Worker threads are joined before it returns.
 bool bilinearScale(
     const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY, int processors = processorCount());
+// The same, writing only the destination pixels inside `within`: every
+// pixel written has the value the whole scale gives it, so pieces scaled
+// one after another join without seams.
+bool bilinearScaleWithin(const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY, const Rect& within,
+    int processors = processorCount());
 
 } // namespace quoril::graphics

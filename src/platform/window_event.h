@@ -8,13 +8,13 @@
 namespace quoril::platform {
 
 enum class EventKind : uint8_t {
-    KeyDown,       // key: virtual key; repeat; alt while Alt is held (a system key)
-    KeyUp,         // key
-    ButtonDown,    // button, x, y (client pixels); doubleClick
-    ButtonUp,      // button, x, y
-    MouseMove,     // x, y
-    MouseLeave,    // the pointer left the window
-    Wheel,         // value: +1 up, -1 down
+    KeyDown,    // key: virtual key; repeat; alt while Alt is held (a system key)
+    KeyUp,      // key
+    ButtonDown, // button, x, y (client pixels); doubleClick
+    ButtonUp,   // button, x, y
+    MouseMove,  // x, y
+    MouseLeave, // the pointer left the window
+    Wheel,      // value: +1 up, -1 down
     FocusGained,
     FocusLost,
     Close,         // the user asks to close the window
@@ -26,6 +26,10 @@ enum class EventKind : uint8_t {
     CompileDone,   // the script compiler finished (our own notice)
     CompileFailed, // the script compiler failed (our own notice)
     CloseRequest,  // run the exit sequence without asking (our own notice)
+    Resized,       // the client area changed size (read it from the window)
+    Maximized,     // the user maximised the window
+    Minimized,     // the user minimised the window
+    Restored,      // back from maximised or minimised
     Quit,          // value: exit code; the process is to end
 };
 

@@ -12,6 +12,8 @@ public:
     // Frame composition is in progress: sprite updates and frame waits must
     // not nest into it.
     virtual bool compositionBusy() { return false; }
+    // Composition is suspended: no frame is due until it resumes.
+    virtual bool framesSuspended() { return false; }
     // Composes the changed cells and presents the front page, once per due
     // frame (and before a script's message box, so the box sees the scene).
     virtual void presentFrame() {}

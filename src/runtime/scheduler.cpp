@@ -193,7 +193,7 @@ bool Scheduler::IsSkipping()
 bool Scheduler::frameDue(bool force)
 {
     readSettings();
-    if (presenter().compositionBusy())
+    if (presenter().compositionBusy() || presenter().framesSuspended())
         return false;
     int32_t r = realTime();
     if (!force && r - m_lastFrameReal < 1000 / m_maxFps)

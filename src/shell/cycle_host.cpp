@@ -103,16 +103,10 @@ void CycleHost::checkLimits()
         return;
     const ProgramOptions& o = m_program.options();
     int32_t now = m_program.runtime().scheduler().cycleGameTime();
-    if ((o.maxGameMs >= 0 && now >= o.maxGameMs) || (o.maxFrames >= 0 && m_frames >= o.maxFrames)) {
+    if ((o.maxGameMs >= 0 && now >= o.maxGameMs) || (o.maxFrames >= 0 && m_program.presentedFrames() >= o.maxFrames)) {
         m_limitReached = true;
         m_program.exitSequence();
     }
-}
-
-void CycleHost::presentFrame()
-{
-    m_program.window().present();
-    ++m_frames;
 }
 
 void CycleHost::pollJoystick()
@@ -245,6 +239,8 @@ bool CycleHost::idle(int32_t ms)
 }
 
 int32_t CycleHost::pressTime() { return m_program.runtime().scheduler().cycleGameTime(); }
+
+const graphics::PointerMapping* CycleHost::pointerMapping() { return &m_program.engine().graphics().pointerMapping(); }
 
 bool CycleHost::choiceSkip() { return m_program.runtime().scheduler().modes().choiceSkip; }
 

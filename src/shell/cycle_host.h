@@ -1,11 +1,11 @@
 // What the scheduling cycle gets from the program: the message pump with
-// the replayed and recorded events, the input tests, frames, requests, the
-// run limits of the command line, and the idle wait.
+// the replayed and recorded events, the input tests, requests, the run
+// limits of the command line, and the idle wait. Frames come from the
+// graphics' screen presenter.
 #pragma once
 
 #include "platform/file_system.h"
 #include "runtime/compiler_notices.h"
-#include "runtime/frame_presenter.h"
 #include "runtime/idler.h"
 #include "runtime/input_source.h"
 #include "runtime/menu_requests.h"
@@ -26,7 +26,6 @@ class Program;
 class CycleHost final : public runtime::InputSource,
                         public runtime::MenuRequests,
                         public runtime::Idler,
-                        public runtime::FramePresenter,
                         public runtime::CompilerNotices,
                         public InputHost {
 public:
@@ -41,9 +40,6 @@ public:
     // through the handler chain; returns how many were handled.
     int pump();
 
-    // runtime::FramePresenter: shows the window's frame (the picture and
-    // the strips) and counts it for --frames.
-    void presentFrame() override;
     // runtime::InputSource.
     void pollJoystick() override;
     void pumpMessages() override { pump(); }
@@ -67,13 +63,13 @@ public:
 
     // InputHost.
     int32_t pressTime() override;
+    const graphics::PointerMapping* pointerMapping() override;
     bool choiceSkip() override;
     bool autoActive() override;
     void setSkipMode(int mode) override;
     void skipModesOff() override;
     bool blocked() override;
 
-    int64_t presentedFrames() const { return m_frames; }
     // Whether a limit of the command line ended the run.
     bool limitReached() const { return m_limitReached; }
 
@@ -91,7 +87,6 @@ private:
     platform::PadState m_lastPad;
     platform::PadState m_replayPad;
     bool m_replayHasPad = false;
-    int64_t m_frames = 0;
     bool m_limitReached = false;
 };
 

@@ -210,6 +210,10 @@ bool recordable(EventKind kind)
     case EventKind::CompileDone:
     case EventKind::CompileFailed:
     case EventKind::CloseRequest:
+    case EventKind::Resized:
+    case EventKind::Maximized:
+    case EventKind::Minimized:
+    case EventKind::Restored:
     case EventKind::Quit:
     case EventKind::PadAdded:
     case EventKind::PadRemoved:

@@ -61,7 +61,10 @@ public:
     void moveMouse(CallContext& c)
     {
         m_input.setMousePosition(c.argInt(1), c.argInt(2));
-        m_program.window().warpMouse(m_input.MouseX(), m_input.MouseY());
+        // The system pointer moves to where that game pixel is shown.
+        graphics::PagePoint at =
+            m_program.engine().graphics().pointerMapping().pageToWindow(m_input.MouseX(), m_input.MouseY());
+        m_program.window().warpMouse(at.x, at.y);
         c.returnInt(0);
     }
     void cursor(CallContext& c)

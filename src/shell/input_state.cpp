@@ -209,10 +209,15 @@ void InputState::mouseMove(int x, int y)
     m_mouseInside = true;
     m_mouseX = x;
     m_mouseY = y;
-    // The presentation maps client pixels to the game picture; until it
-    // scales or moves the picture the two are the same.
-    m_gameX = x;
-    m_gameY = y;
+    // The presentation maps client pixels to the game picture.
+    if (const graphics::PointerMapping* mapping = m_host.pointerMapping()) {
+        graphics::PagePoint p = mapping->windowToPage(x, y);
+        m_gameX = p.x;
+        m_gameY = p.y;
+    } else {
+        m_gameX = x;
+        m_gameY = y;
+    }
 }
 
 void InputState::wheel(int direction)
@@ -280,6 +285,8 @@ void InputState::setMousePosition(int32_t x, int32_t y)
 
 bool InputState::mouseInGameArea() const
 {
+    if (const graphics::PointerMapping* mapping = m_host.pointerMapping())
+        return m_mouseInside && mapping->insidePicture(m_mouseX, m_mouseY);
     return m_mouseInside && m_mouseX >= 0 && m_mouseY >= 0 && m_mouseX < m_areaWidth && m_mouseY < m_areaHeight;
 }
 

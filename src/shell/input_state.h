@@ -3,6 +3,8 @@
 // shared button codes, the click debounce, the skip keys and Caps Lock.
 #pragma once
 
+#include "graphics/pointer_mapping.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,9 @@ public:
     virtual void skipModesOff() = 0;
     // The system-menu lock is in force (nothing is answered then).
     virtual bool blocked() = 0;
+    // How client pixels map to game pixels; nullptr: they are the same, and
+    // the game area is the one set with setGameArea.
+    virtual const graphics::PointerMapping* pointerMapping() { return nullptr; }
 };
 
 class InputState {

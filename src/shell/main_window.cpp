@@ -116,7 +116,7 @@ void MainWindow::functionKey(int vk)
         if (!s.releaseMode && !s.collectedMessage.empty())
             m_program.platform().clipboard.setText(base::cp932ToUtf8(s.collectedMessage + "\n\n"));
     } else if (fullScreenKey) {
-        command(Cmd::kFullScreen);
+        m_program.screenModes().toggle();
     } else if (vk == Vk::f(1)) {
         openHelp();
     } else if (vk == Vk::f(2)) {
@@ -155,13 +155,14 @@ void MainWindow::systemKey(int vk)
         command(Cmd::kExit);
         return;
     }
+    // Alt+Enter toggles full screen whether or not the menu shows.
+    if (vk == Vk::kReturn) {
+        m_program.screenModes().toggle();
+        return;
+    }
     if (!window.menuVisible()) {
         if (vk == Vk::kAlt || vk == Vk::f(10))
             window.setMenuVisible(true);
-        return;
-    }
-    if (vk == Vk::kReturn) {
-        command(Cmd::kWindowMode);
         return;
     }
     MenuVariant v = s.menuChoices.variant;
@@ -188,12 +189,16 @@ void MainWindow::command(int id)
         if (w.ignoreScreenMode)
             requests.request(92);
         else
-            m_program.notBuilt("全屏模式");
+            m_program.screenModes().setFullScreen(true);
         break;
     case Cmd::kWindowMode:
         if (w.ignoreScreenMode)
             requests.request(93);
-        // Window mode is the only mode until full screen exists.
+        else
+            m_program.screenModes().setFullScreen(false);
+        break;
+    case Cmd::kSharpScaling:
+        m_program.screenModes().setSharp(!m_program.screenModes().sharp());
         break;
     case Cmd::kVersion:
         if (!s.releaseMode)

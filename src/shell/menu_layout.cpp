@@ -75,6 +75,9 @@ void apply(std::vector<MenuItem>& items, const MenuChoices& c, const MenuStates&
         case Cmd::kSelfVoicing:
             i.checked = s.selfVoicing;
             break;
+        case Cmd::kSharpScaling:
+            i.checked = s.sharpScaling;
+            break;
         default:
             if (i.id >= Cmd::kDifficulty0 && i.id < Cmd::kDifficulty0 + 5)
                 i.checked = i.id - Cmd::kDifficulty0 == s.difficulty;
@@ -100,9 +103,10 @@ MenuBar buildMenu(const MenuChoices& choices, const MenuStates& states)
             item(Cmd::kExit, "结束游戏(&X)\tAlt+F4")}));
     bar.menus.push_back(submenu("画面(&D)",
         {item(Cmd::kFullScreen, "全屏模式(&F)\tF4"), item(Cmd::kWindowMode, "窗口模式(&W)\tAlt+Enter"),
-            item(Cmd::kScreenOptions, "屏幕详细设定(&O)..."), item(Cmd::kTopMost, "常に手前に表示(&T)"),
-            item(Cmd::kWideMode, "ワイドモード(&M)"), separator(), item(Cmd::kMovieNone, "禁用影像效果(&D)"),
-            item(Cmd::kMovieMci, "播放MCI(&M)"), item(Cmd::kMovieFilter, "播放DirectShow(&S)")}));
+            item(Cmd::kScreenOptions, "屏幕详细设定(&O)..."), item(Cmd::kSharpScaling, "整数倍清晰缩放(&I)"),
+            item(Cmd::kTopMost, "常に手前に表示(&T)"), item(Cmd::kWideMode, "ワイドモード(&M)"), separator(),
+            item(Cmd::kMovieNone, "禁用影像效果(&D)"), item(Cmd::kMovieMci, "播放MCI(&M)"),
+            item(Cmd::kMovieFilter, "播放DirectShow(&S)")}));
     std::vector<MenuItem> settings = {item(Cmd::kForceSkip, "强制跳过(F8)"), item(Cmd::kReadSkip, "跳过已读(F7)"),
         item(Cmd::kAuto, "自动播放(F6)"), separator(), item(Cmd::kConfig, "コンフィグ(F9)..."),
         item(Cmd::kSpeedDialog, "スピード設定(&P)..."), item(Cmd::kSoundDialog, "サウンド設定(&V)..."),

@@ -49,6 +49,8 @@ inline constexpr int kMovieMci = 40052;
 inline constexpr int kMovieFilter = 40053;
 // Our own: self-voicing, for players who cannot read the screen.
 inline constexpr int kSelfVoicing = 40090;
+// Our own: whole-number factors with crisp pixels instead of smooth scaling.
+inline constexpr int kSharpScaling = 40060;
 } // namespace Cmd
 
 enum class MenuVariant { Main, Tova, Ruv, Pex, Kwello, NoConfig, ExtraMenu };
@@ -77,6 +79,7 @@ struct MenuStates {
     bool wideMode = false;
     bool joystick = false;
     bool selfVoicing = false;
+    bool sharpScaling = false;
 };
 
 platform::MenuBar buildMenu(const MenuChoices& choices, const MenuStates& states);

@@ -4,6 +4,9 @@
 #include "base/cp932.h"
 #include "base/message_format.h"
 #include "base/name_hash.h"
+#include "graphics/bmp_writer.h"
+#include "graphics/png_writer.h"
+#include "graphics/presentation_calls.h"
 #include "platform/terminal.h"
 #include "platform/virtual_keys.h"
 #include "shell/input_area_calls.h"
@@ -35,7 +38,9 @@ Program::Program(platform::Platform& platform, platform::Window& window, platfor
               graphics::PagePoint p = m_engine.graphics().pointerMapping().windowToPage(x, y);
               return std::array<int32_t, 2> {p.x, p.y};
           },
-          [this] { return m_engine.runtime().scheduler().cycleGameTime(); })
+          [this] { return m_engine.runtime().scheduler().cycleGameTime(); }),
+      m_presentation(m_engine.graphics(), window), m_screenPresenter(m_engine.graphics(), m_presentation, window),
+      m_screenModes(*this, m_presentation)
 {
     runtime::ScriptRuntime& rt = m_engine.runtime();
     rt.shell().setServices(this);
@@ -43,14 +48,12 @@ Program::Program(platform::Platform& platform, platform::Window& window, platfor
     cycle.input.set(&m_host);
     cycle.requests.set(&m_host);
     cycle.idler.set(&m_host);
-    // The graphics hand in their own presenter once pages are shown; until
-    // then the program's shows the window's strips.
-    m_ownPresenter = !cycle.presenter.isSet();
-    if (m_ownPresenter)
-        cycle.presenter.set(&m_host);
+    // Frames go to the window through the composition and the presentation.
+    cycle.presenter.set(&m_screenPresenter);
     rt.objects().compilerNotices().set(&m_host);
     registerInputCalls(rt.syscalls(), rt, *this);
     registerInputAreaCalls(rt.syscalls(), rt, *this);
+    graphics::registerPresentationCalls(rt.syscalls(), rt, m_engine.graphics(), m_presentation, m_screenModes);
 }
 
 Program::~Program()
@@ -60,8 +63,7 @@ Program::~Program()
     cycle.input.set(nullptr);
     cycle.requests.set(nullptr);
     cycle.idler.set(nullptr);
-    if (m_ownPresenter)
-        cycle.presenter.set(nullptr);
+    cycle.presenter.set(nullptr);
     rt.objects().compilerNotices().set(nullptr);
     rt.errors().services().window.set(nullptr);
     rt.shell().setServices(nullptr);
@@ -77,6 +79,8 @@ int Program::run()
         status = m_state.exitCode;
     if (m_window.created() || m_exitDone)
         releaseAll();
+    if (status == 0 && m_screenshotFailed)
+        status = 1;
     return status;
 }
 
@@ -204,6 +208,7 @@ int Program::startUp()
         : flag("USEEXTRASETUP") ? MenuVariant::ExtraMenu
                                 : MenuVariant::Main;
     m_chain.add(&m_main);
+    m_chain.add(&m_screenModes);
     m_chain.add(&m_inputEvents);
     m_input.setDefaultKeyMap(w.eraseOnSpace);
     m_input.setCtrlKeyDefault(flag("CTRLKEYDEF"));
@@ -238,6 +243,9 @@ int Program::startUp()
     prerenderGlyphCaches();
 
     rt.errors().services().window.set(this);
+    // The display: its settings, the full-screen size and the screen page
+    // as the first front page.
+    m_screenModes.start();
 
     if (!m_options.inputFile.empty()) {
         std::string error;
@@ -256,6 +264,7 @@ int Program::startUp()
         exitSequence();
         return 0;
     }
+    m_screenModes.finishStart(m_storedWindowState);
     return 0;
 }
 
@@ -266,6 +275,7 @@ void Program::createWindow()
     m_state.menuStates.difficulty = start.difficulty;
     m_state.menuStates.gameSpeed = start.gameSpeed;
     m_state.menuStates.alwaysOnTop = start.topMost != 0;
+    m_storedWindowState = start.windowState;
     m_engine.runtime().errors().setAutoOpenErrorLine(start.developer.autoOpenErrorLine != 0);
 
     platform::WindowSpec wanted;
@@ -347,9 +357,61 @@ void Program::refreshMenu()
 
 int Program::screenCapture()
 {
-    // The capture writes the front page; there are no pages yet.
-    m_engine.runtime().errors().InfoBox(base::engineText("キャプチャする画面がありません"));
-    return -1;
+    runtime::ErrorReporter& errors = m_engine.runtime().errors();
+    graphics::Page* front = m_presentation.frontPage();
+    if (!front) {
+        errors.InfoBox(base::engineText("キャプチャする画面がありません"));
+        return -1;
+    }
+    if (front->is8bit)
+        return -1;
+    config::Configuration& config = m_engine.config();
+    std::string prefix =
+        m_state.releaseMode ? base::cp932ToUtf8(config.game().text("CAPTURE_NAME", "Capture_")) : m_window.title();
+    // The name is a file name, not a path: no folder separators from the
+    // title or the settings.
+    for (char& ch : prefix)
+        if (ch == '/')
+            ch = '_';
+    platform::LocalTime t = m_platform.clock.localTime();
+    auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    std::string name = prefix + "(" + std::to_string(t.year) + "年" + two(t.month) + "月" + two(t.day) + "日 " +
+        two(t.hour) + "時" + two(t.minute) + "分" + two(t.second) + "秒).bmp";
+    if (base::utf8ToCp932(name).size() >= 192) {
+        errors.ErrorBox(base::engineText("ファイル名が長すぎます"));
+        return -1;
+    }
+    std::string folder = config.store().readText("CapFolder", "");
+    if (folder.empty())
+        folder = m_platform.files.currentDirectory() + "/savedata";
+    m_platform.files.createDirectories(folder);
+    std::optional<std::string> chosen =
+        m_platform.dialogs.chooseSaveFile("画面の保存(キャプチャ)", "BMP Files (*.BMP)", "bmp", folder, name);
+    if (!chosen)
+        return -1;
+    std::vector<uint8_t> bmp = graphics::encodeBmp(*front, {0, 0, front->width, front->height});
+    if (bmp.empty() || !m_platform.files.writeFileAtomic(*chosen, bmp, true)) {
+        errors.ErrorBox(base::engineText("エラーです"));
+        return -1;
+    }
+    if (size_t slash = chosen->rfind('/'); slash != std::string::npos)
+        config.store().writeText("CapFolder", chosen->substr(0, slash));
+    return 0;
+}
+
+bool Program::writeScreenshot()
+{
+    graphics::Page* front = m_presentation.frontPage();
+    if (!front) {
+        std::fprintf(stderr, "quoril: --screenshot: there is no front page to write\n");
+        return false;
+    }
+    std::vector<uint8_t> png = graphics::encodePng(*front);
+    if (png.empty() || !m_platform.files.writeFileAtomic(m_options.screenshotFile, png, true)) {
+        std::fprintf(stderr, "quoril: cannot write %s\n", m_options.screenshotFile.c_str());
+        return false;
+    }
+    return true;
 }
 
 void Program::prerenderGlyphCaches()
@@ -463,6 +525,9 @@ int Program::runLoop()
             int32_t result = rt.scheduler().RunScripts();
             if (m_state.quitRequested || rt.shell().exitRequested)
                 break;
+            // The screen page is the front page again for the next start.
+            if (graphics::Page* screen = m_engine.graphics().pages().find(m_presentation.screenPageHandle()))
+                m_presentation.switchFrontPage(screen);
             if (result == runtime::kRunLoadRequested) {
                 // Loading a saved game arrives with the save files; until
                 // then the request starts a new game.
@@ -483,11 +548,13 @@ void Program::storeWindowState()
     state.difficulty = m_state.menuStates.difficulty;
     state.gameSpeed = m_state.menuStates.gameSpeed;
     state.topMost = m_state.menuStates.alwaysOnTop ? 1 : 0;
-    state.fullScreen = false;
+    state.fullScreen = m_presentation.fullScreen();
+    state.fullScreenBits = m_presentation.settings().fullScreenBits;
+    state.fullScreenFrequency = m_presentation.settings().fullScreenFrequency;
     platform::WindowPlacement p = m_window.placement();
     state.windowX = p.x;
     state.windowY = p.y;
-    state.windowState = 0;
+    state.windowState = state.fullScreen ? 1 : 0;
     m_engine.config().run().storeExitState(state);
 }
 
@@ -528,6 +595,12 @@ void Program::releaseAll()
     showTitle("KATAZUKE");
     if (m_exitDone)
         m_engine.config().run().finishExit();
+    // What the player saw last, before the window goes back and the front
+    // page is dropped.
+    if (!m_options.screenshotFile.empty() && !writeScreenshot())
+        m_screenshotFailed = true;
+    m_presentation.leaveFullScreen();
+    m_presentation.setFrontPage(nullptr);
     showTitle("KATAZUKE - END");
     m_window.destroy();
 }

@@ -3,6 +3,8 @@
 // window. One Program runs one game on one platform and window.
 #pragma once
 
+#include "graphics/presentation.h"
+#include "graphics/screen_presenter.h"
 #include "platform/headless/headless_clock.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
@@ -18,6 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/pointer_tracking.h"
 #include "shell/program_options.h"
+#include "shell/screen_modes.h"
 #include "shell/shell_state.h"
 #include "shell/system_requests.h"
 
@@ -57,6 +60,10 @@ public:
     SystemRequests& requests() { return m_requests; }
     ShellState& state() { return m_state; }
     CycleHost& host() { return m_host; }
+    graphics::Presentation& presentation() { return m_presentation; }
+    ScreenModes& screenModes() { return m_screenModes; }
+    // Frames presented so far (--frames counts them).
+    int64_t presentedFrames() const { return m_screenPresenter.presentedFrames(); }
     const ProgramOptions& options() const { return m_options; }
 
     // The exit sequence (stores the window state first). Ends the run: the
@@ -84,6 +91,9 @@ public:
     void addExitStep(std::string name, std::function<void()> step);
 
     // runtime::ShellServices.
+    int32_t screenPage() override { return m_presentation.frontHandle(); }
+    int32_t fullScreenWidth(int32_t, int32_t) override { return m_presentation.screenSize().width; }
+    int32_t fullScreenHeight(int32_t, int32_t) override { return m_presentation.screenSize().height; }
     void allowFileDrop(bool allow) override;
     void openSoundSettings() override { notBuilt("サウンド設定"); }
     void openSpeedSettings() override { notBuilt("スピード設定"); }
@@ -109,6 +119,8 @@ private:
     void releaseAll();
     // Raises the start event with the loaded flag and the message-window flag.
     void raiseStartEvent(int loaded, int messageWindowOpen);
+    // --screenshot: the front page as a PNG file; false when it cannot be written.
+    bool writeScreenshot();
 
     platform::Platform& m_platform;
     platform::Window& m_window;
@@ -125,6 +137,11 @@ private:
     InputEvents m_inputEvents;
     InputAreas m_areas;
     PointerTracking m_tracking;
+    graphics::Presentation m_presentation;
+    graphics::ScreenPresenter m_screenPresenter;
+    ScreenModes m_screenModes;
+    int m_storedWindowState = 0;
+    bool m_screenshotFailed = false;
     struct ExitStep {
         std::string name;
         std::function<void()> run;
@@ -132,7 +149,6 @@ private:
     std::vector<ExitStep> m_exitSteps;
     bool m_exitDone = false;
     bool m_released = false;
-    bool m_ownPresenter = false;
 };
 
 } // namespace quoril::shell

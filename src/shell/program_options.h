@@ -15,6 +15,7 @@ struct ProgramOptions {
     std::string recordFile;  // --record: write the events this run receives
     std::string audioOutFile; // --audio-out: headless, write what the mixer produced as a WAV file
     bool selfVoicing = false; // --self-voicing: switch self-voicing on (remembered in the user settings)
+    std::string screenshotFile; // --screenshot: write the front page at exit as a PNG file
 };
 
 } // namespace quoril::shell

@@ -29,7 +29,9 @@ public:
     }
     void skipModesOff() override { setSkipMode(0); }
     bool blocked() override { return isBlocked; }
+    const graphics::PointerMapping* pointerMapping() override { return mapping; }
 
+    const graphics::PointerMapping* mapping = nullptr;
     int32_t now = 1000;
     bool choice = false;
     bool isBlocked = false;
@@ -206,6 +208,25 @@ TEST_F(Input, PressOutsideTheGameAreaReleasesTheButtons)
     EXPECT_TRUE(input.mouseInGameArea());
     input.mouseLeave();
     EXPECT_FALSE(input.mouseInGameArea());
+}
+
+TEST_F(Input, PointerPositionsGoThroughThePresentationsMapping)
+{
+    // A picture shown twice as large, 100 pixels from the left, in a
+    // window 1480 wide (bars included).
+    struct Doubled final : graphics::PointerMapping {
+        graphics::PagePoint windowToPage(int x, int y) const override { return {(x - 100) / 2, y / 2}; }
+        bool insidePicture(int x, int y) const override { return x >= 0 && x <= 1480 && y >= 0 && y <= 960; }
+    } doubled;
+    cycle.mapping = &doubled;
+    input.mouseMove(741, 301);
+    input.refreshSnapshot();
+    EXPECT_EQ(input.MouseX(), 320);
+    EXPECT_EQ(input.MouseY(), 150);
+    EXPECT_EQ(input.clientMouseX(), 741);
+    // The bars belong to the game area; beyond the window they do not.
+    EXPECT_TRUE(input.buttonDown(InputState::Button::Left, 50, 10));
+    EXPECT_FALSE(input.buttonDown(InputState::Button::Left, 1500, 10));
 }
 
 TEST_F(Input, FocusLossClearsWhatIsHeld)

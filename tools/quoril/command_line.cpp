@@ -73,6 +73,11 @@ const std::vector<Option>& options()
                 c.program.selfVoicing = true;
                 return std::string();
             }},
+        {"--screenshot", "FILE.png", "write the front page (what the game shows) to FILE.png when the program ends",
+            [](CommandLine& c, const std::string& v) {
+                c.program.screenshotFile = v;
+                return std::string();
+            }},
         {"--help", nullptr, "show this text",
             [](CommandLine& c, const std::string&) {
                 c.help = true;

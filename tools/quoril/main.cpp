@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     dir = std::filesystem::absolute(dir, ec).lexically_normal().string();
     // The run's file system starts in the game folder; the command line's
     // files are named from where quoril was started.
-    for (std::string* file : {&line.program.inputFile, &line.program.recordFile, &line.program.audioOutFile})
+    for (std::string* file :
+        {&line.program.inputFile, &line.program.recordFile, &line.program.audioOutFile, &line.program.screenshotFile})
         if (!file->empty())
             *file = std::filesystem::absolute(*file, ec).lexically_normal().string();
     if (dir.size() > 1 && dir.back() == '/')

@@ -40,7 +40,34 @@ public:
     PadState pad() override { return m_pad; }
     void present() override { ++m_presented; }
 
+    // The picture is kept whole, as shown; the client area is the wanted
+    // picture with the status strip until a test resizes it.
+    void showPicture(const PictureView& picture, const PixelRect& at, std::span<const PixelRect> changed) override;
+    ClientSize clientSize() const override { return m_client; }
+    int menuBarHeight() const override { return 0; }
+    void setClientSize(const ClientSize& size) override;
+    void setMinimumClientSize(const ClientSize& size) override { m_minimum = size; }
+    void restore() override { m_minimised = m_maximised = false; }
+    bool minimised() const override { return m_minimised; }
+    std::vector<DisplayMode> displayModes() const override { return m_modes; }
+    bool enterFullScreen(const DisplayMode& mode) override;
+    void leaveFullScreen() override;
+
     // For tests and the event replay.
+    // The user drags the window to a new client size (posts Resized).
+    void resizeByUser(const ClientSize& size);
+    void setMinimised(bool on) { m_minimised = on; }
+    void setDisplayModes(std::vector<DisplayMode> modes) { m_modes = std::move(modes); }
+    bool fullScreen() const { return m_fullScreen; }
+    const DisplayMode& fullScreenMode() const { return m_fullMode; }
+    const ClientSize& minimumClientSize() const { return m_minimum; }
+    // The last picture as shown (3 bytes a pixel, rows packed) and where.
+    const std::vector<uint8_t>& picture() const { return m_picture; }
+    int pictureWidth() const { return m_pictureW; }
+    int pictureHeight() const { return m_pictureH; }
+    const PixelRect& pictureAt() const { return m_at; }
+    // Picture pixels read again since the start: what an upload would cost.
+    int64_t uploadedPixels() const { return m_uploaded; }
     void setPad(const PadState& pad) { m_pad = pad; }
     void setScreen(const ScreenArea& area) { m_screen = area; }
     const WindowSpec& wanted() const { return m_spec; }
@@ -73,6 +100,20 @@ private:
     std::array<bool, 256> m_held {};
     PadState m_pad;
     int m_presented = 0;
+    ClientSize m_client;
+    ClientSize m_windowedClient;
+    ClientSize m_minimum;
+    bool m_minimised = false;
+    bool m_maximised = false;
+    bool m_fullScreen = false;
+    DisplayMode m_fullMode;
+    std::vector<DisplayMode> m_modes {
+        {1920, 1080, 32, 60}, {1280, 720, 32, 60}, {1024, 768, 32, 60}, {800, 600, 32, 60}, {640, 480, 32, 60}};
+    std::vector<uint8_t> m_picture;
+    int m_pictureW = 0;
+    int m_pictureH = 0;
+    PixelRect m_at;
+    int64_t m_uploaded = 0;
     std::deque<WindowEvent> m_queue;
 };
 

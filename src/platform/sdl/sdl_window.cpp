@@ -10,6 +10,7 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,9 +84,49 @@ SdlWindow::SdlWindow() = default;
 
 SdlWindow::~SdlWindow() { destroy(); }
 
+// The frames drawn after the last input event: ImGui settles hover and
+// open menus within a few frames.
+constexpr int kSettleFrames = 3;
+
 int SdlWindow::menuHeight() const { return static_cast<int>(kMenuFontPixels) + 8; }
 
-int SdlWindow::statusHeight() const { return m_spec.statusBar ? static_cast<int>(kMenuFontPixels) + 8 : 0; }
+// The status strip is as high as the reserve the presentation keeps for it
+// (the menu strip's height and 10).
+int SdlWindow::statusHeight() const { return m_spec.statusBar ? menuHeight() + 10 : 0; }
+
+float SdlWindow::pixelRatio() const
+{
+    if (!m_window || !m_renderer)
+        return 1.0f;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    if (SDL_GetRendererOutputSize(m_renderer, &pw, &ph) != 0 || w <= 0)
+        return 1.0f;
+    return static_cast<float>(pw) / static_cast<float>(w);
+}
+
+int SdlWindow::menuPixels() const
+{
+    return m_fullScreen ? 0 : static_cast<int>(static_cast<float>(menuHeight()) * pixelRatio() + 0.5f);
+}
+
+int SdlWindow::statusPixels() const
+{
+    return m_fullScreen ? 0 : static_cast<int>(static_cast<float>(statusHeight()) * pixelRatio() + 0.5f);
+}
+
+int SdlWindow::menuBarHeight() const
+{
+    return static_cast<int>(static_cast<float>(menuHeight()) * pixelRatio() + 0.5f);
+}
+
+ClientSize SdlWindow::clientSize() const
+{
+    int pw = 0, ph = 0;
+    if (!m_renderer || SDL_GetRendererOutputSize(m_renderer, &pw, &ph) != 0)
+        return {m_spec.clientWidth, m_spec.clientHeight + statusHeight()};
+    return {pw, std::max(ph - menuPixels(), 0)};
+}
 
 bool SdlWindow::create(const WindowSpec& wanted)
 {
@@ -110,6 +151,7 @@ bool SdlWindow::create(const WindowSpec& wanted)
         destroy();
         return false;
     }
+    m_dirty = true;
     m_postedType = SDL_RegisterEvents(1);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
@@ -145,6 +187,12 @@ void SdlWindow::destroy()
         ImGui::DestroyContext(m_imgui);
         m_imgui = nullptr;
     }
+    if (m_picture)
+        SDL_DestroyTexture(m_picture);
+    m_picture = nullptr;
+    m_pictureW = m_pictureH = 0;
+    m_hasPicture = false;
+    m_fullScreen = false;
     if (m_renderer)
         SDL_DestroyRenderer(m_renderer);
     if (m_window)
@@ -249,8 +297,11 @@ void SdlWindow::captureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FAL
 
 void SdlWindow::warpMouse(int x, int y)
 {
-    if (m_window)
-        SDL_WarpMouseInWindow(m_window, x, y + menuHeight());
+    if (!m_window)
+        return;
+    float r = pixelRatio();
+    SDL_WarpMouseInWindow(m_window, static_cast<int>(static_cast<float>(x) / r),
+        static_cast<int>(static_cast<float>(y + menuPixels()) / r));
 }
 
 bool SdlWindow::keyHeld(int vk) const
@@ -284,7 +335,13 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
         ImGui::SetCurrentContext(m_imgui);
         ImGui_ImplSDL2_ProcessEvent(&sdl);
     }
-    int top = menuHeight();
+    // Pointer positions go out in drawable pixels of the client area.
+    const float ratio = pixelRatio();
+    const int top = menuPixels();
+    auto px = [ratio](int v) { return static_cast<int>(static_cast<float>(v) * ratio); };
+    int drawableH = 0;
+    if (m_renderer)
+        SDL_GetRendererOutputSize(m_renderer, nullptr, &drawableH);
     auto button = [](uint8_t b, MouseButton& to) {
         if (b == SDL_BUTTON_LEFT)
             to = MouseButton::Left;
@@ -298,7 +355,10 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
     };
     // Pointer events over the strips, or while a menu is open, belong to
     // the menus, not to the game.
-    auto inPicture = [&](int y) { return !m_menuOpen && y >= top && y < top + m_spec.clientHeight; };
+    auto inPicture = [&](int y) { return !m_menuOpen && y >= top && y < drawableH - statusPixels(); };
+    if (sdl.type == SDL_MOUSEMOTION || sdl.type == SDL_MOUSEBUTTONDOWN || sdl.type == SDL_MOUSEBUTTONUP ||
+        sdl.type == SDL_MOUSEWHEEL || sdl.type == SDL_KEYDOWN || sdl.type == SDL_KEYUP || sdl.type == SDL_TEXTINPUT)
+        m_settleFrames = kSettleFrames;
     switch (sdl.type) {
     case SDL_QUIT:
         out = WindowEvent::of(EventKind::Close);
@@ -317,7 +377,24 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
         case SDL_WINDOWEVENT_LEAVE:
             out = WindowEvent::of(EventKind::MouseLeave);
             return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            m_dirty = true;
+            out = WindowEvent::of(EventKind::Resized);
+            return true;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            m_dirty = true;
+            out = WindowEvent::of(EventKind::Maximized);
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            out = WindowEvent::of(EventKind::Minimized);
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            m_dirty = true;
+            out = WindowEvent::of(EventKind::Restored);
+            return true;
         default:
+            // Shown, exposed, moved: the next frame draws everything again.
+            m_dirty = true;
             return false;
         }
     case SDL_KEYDOWN:
@@ -341,18 +418,18 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
         if (!button(sdl.button.button, b))
             return false;
         if (sdl.type == SDL_MOUSEBUTTONDOWN) {
-            if (!inPicture(sdl.button.y))
+            if (!inPicture(px(sdl.button.y)))
                 return false;
-            out = WindowEvent::buttonDown(b, sdl.button.x, sdl.button.y - top, sdl.button.clicks >= 2);
+            out = WindowEvent::buttonDown(b, px(sdl.button.x), px(sdl.button.y) - top, sdl.button.clicks >= 2);
         } else {
-            out = WindowEvent::buttonUp(b, sdl.button.x, sdl.button.y - top);
+            out = WindowEvent::buttonUp(b, px(sdl.button.x), px(sdl.button.y) - top);
         }
         return true;
     }
     case SDL_MOUSEMOTION:
         if (m_menuOpen)
             return false;
-        out = WindowEvent::mouseMove(sdl.motion.x, sdl.motion.y - top);
+        out = WindowEvent::mouseMove(px(sdl.motion.x), px(sdl.motion.y) - top);
         return true;
     case SDL_MOUSEWHEEL:
         if (sdl.wheel.y == 0 || m_menuOpen)
@@ -458,6 +535,8 @@ void SdlWindow::drawStatusBar()
 {
     int w = 0, h = 0;
     SDL_GetWindowSize(m_window, &w, &h);
+    if (m_fullScreen)
+        return;
     ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(h - statusHeight())));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(w), static_cast<float>(statusHeight())));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 3));
@@ -469,10 +548,148 @@ void SdlWindow::drawStatusBar()
     ImGui::PopStyleVar();
 }
 
+void SdlWindow::showPicture(const PictureView& picture, const PixelRect& at, std::span<const PixelRect> changed)
+{
+    if (!m_renderer)
+        return;
+    m_dirty = true;
+    m_at = at;
+    m_hasPicture = picture.bits != nullptr && picture.width > 0 && picture.height > 0;
+    if (!m_hasPicture)
+        return;
+    bool whole = false;
+    if (!m_picture || picture.width != m_pictureW || picture.height != m_pictureH) {
+        if (m_picture)
+            SDL_DestroyTexture(m_picture);
+        // Pages keep blue, green, red in that byte order.
+        m_picture = SDL_CreateTexture(
+            m_renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+        if (!m_picture) {
+            m_hasPicture = false;
+            m_pictureW = m_pictureH = 0;
+            return;
+        }
+        // A picture drawn larger than it is (sharp scaling) keeps crisp pixels.
+        SDL_SetTextureScaleMode(m_picture, SDL_ScaleModeNearest);
+        m_pictureW = picture.width;
+        m_pictureH = picture.height;
+        whole = true;
+    }
+    auto upload = [&](const PixelRect& r) {
+        int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        int x1 = std::min(r.x + r.w, picture.width), y1 = std::min(r.y + r.h, picture.height);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        SDL_Rect area {x0, y0, x1 - x0, y1 - y0};
+        SDL_UpdateTexture(
+            m_picture, &area, picture.bits + ptrdiff_t(y0) * picture.stride + ptrdiff_t(x0) * 3, picture.stride);
+    };
+    if (whole)
+        upload({0, 0, picture.width, picture.height});
+    else
+        for (const PixelRect& r : changed)
+            upload(r);
+}
+
+void SdlWindow::setClientSize(const ClientSize& size)
+{
+    if (!m_window || m_fullScreen)
+        return;
+    float r = pixelRatio();
+    SDL_SetWindowSize(m_window, static_cast<int>(static_cast<float>(size.width) / r + 0.5f),
+        static_cast<int>(static_cast<float>(size.height + menuPixels()) / r + 0.5f));
+}
+
+void SdlWindow::setMinimumClientSize(const ClientSize& size)
+{
+    if (!m_window)
+        return;
+    float r = pixelRatio();
+    SDL_SetWindowMinimumSize(m_window, static_cast<int>(static_cast<float>(size.width) / r),
+        static_cast<int>(static_cast<float>(size.height) / r) + menuHeight());
+}
+
+void SdlWindow::restore()
+{
+    if (m_window)
+        SDL_RestoreWindow(m_window);
+}
+
+bool SdlWindow::minimised() const { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0; }
+
+std::vector<DisplayMode> SdlWindow::displayModes() const
+{
+    std::vector<DisplayMode> modes;
+    if (!m_window && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return modes;
+    int display = m_window ? std::max(SDL_GetWindowDisplayIndex(m_window), 0) : 0;
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display, i, &m) == 0)
+            modes.push_back({m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)), m.refresh_rate});
+    }
+    return modes;
+}
+
+bool SdlWindow::enterFullScreen(const DisplayMode& mode)
+{
+    if (!m_window)
+        return false;
+    int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+    SDL_DisplayMode found {};
+    bool any = false;
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n && !any; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w != mode.width || m.h != mode.height)
+            continue;
+        if ((mode.bits != 0 && static_cast<int>(SDL_BITSPERPIXEL(m.format)) != mode.bits) ||
+            (mode.refresh != 0 && m.refresh_rate != mode.refresh))
+            continue;
+        found = m;
+        any = true;
+    }
+    if (!any)
+        return false;
+    if (!m_fullScreen) {
+        SDL_GetWindowPosition(m_window, &m_savedX, &m_savedY);
+        SDL_GetWindowSize(m_window, &m_savedW, &m_savedH);
+    }
+    if (SDL_SetWindowDisplayMode(m_window, &found) != 0 ||
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(m_window, 0);
+        return false;
+    }
+    m_fullScreen = true;
+    m_dirty = true;
+    return true;
+}
+
+void SdlWindow::leaveFullScreen()
+{
+    if (!m_window || !m_fullScreen)
+        return;
+    SDL_SetWindowFullscreen(m_window, 0);
+    m_fullScreen = false;
+    SDL_SetWindowSize(m_window, m_savedW, m_savedH);
+    SDL_SetWindowPosition(m_window, m_savedX, m_savedY);
+    m_dirty = true;
+}
+
 void SdlWindow::present()
 {
     if (!m_window || !m_imgui)
         return;
+    // A frame in which nothing changed draws nothing: the last one stays.
+    if (!m_dirty && m_settleFrames == 0 && !m_menuOpen && !m_altHeld)
+        return;
+    m_dirty = false;
+    if (m_settleFrames > 0)
+        --m_settleFrames;
+    drawFrame();
+}
+
+void SdlWindow::drawFrame()
+{
     ImGui::SetCurrentContext(m_imgui);
     SdlGlyphs& glyphs = *static_cast<SdlGlyphs*>(ImGui::GetIO().UserData);
     std::string text;
@@ -509,14 +726,26 @@ void SdlWindow::present()
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    if (m_menuVisible || m_altHeld || m_menuOpen)
+    if ((m_menuVisible && !m_fullScreen) || m_altHeld || m_menuOpen)
         drawMenuBar();
     if (m_spec.statusBar)
         drawStatusBar();
     ImGui::Render();
 
+    // Black bars around the picture; before any page exists the client
+    // area is white.
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
+    const int top = menuPixels();
+    if (m_hasPicture && m_picture) {
+        SDL_Rect to {m_at.x, m_at.y + top, m_at.w, m_at.h};
+        SDL_RenderCopy(m_renderer, m_picture, nullptr, &to);
+    } else {
+        ClientSize c = clientSize();
+        SDL_Rect area {0, top, c.width, c.height - statusPixels()};
+        SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
+        SDL_RenderFillRect(m_renderer, &area);
+    }
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     SDL_RenderPresent(m_renderer);
 }

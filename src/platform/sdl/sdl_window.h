@@ -10,6 +10,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 struct _SDL_GameController;
 union SDL_Event;
 struct ImGuiContext;
@@ -29,10 +30,22 @@ public:
     void destroy() override;
     void setTitle(const std::string& utf8) override;
     std::string title() const override { return m_title; }
-    void setMenu(const MenuBar& menu) override { m_menu = menu; }
-    void setMenuVisible(bool visible) override { m_menuVisible = visible; }
+    void setMenu(const MenuBar& menu) override
+    {
+        m_menu = menu;
+        m_dirty = true;
+    }
+    void setMenuVisible(bool visible) override
+    {
+        m_menuVisible = visible;
+        m_dirty = true;
+    }
     bool menuVisible() const override { return m_menuVisible; }
-    void setStatusText(const std::string& utf8) override { m_status = utf8; }
+    void setStatusText(const std::string& utf8) override
+    {
+        m_status = utf8;
+        m_dirty = true;
+    }
     void setAlwaysOnTop(bool on) override;
     WindowPlacement placement() const override;
     ScreenArea screen() const override;
@@ -50,6 +63,17 @@ public:
     PadState pad() override;
     void present() override;
 
+    void showPicture(const PictureView& picture, const PixelRect& at, std::span<const PixelRect> changed) override;
+    ClientSize clientSize() const override;
+    int menuBarHeight() const override;
+    void setClientSize(const ClientSize& size) override;
+    void setMinimumClientSize(const ClientSize& size) override;
+    void restore() override;
+    bool minimised() const override;
+    std::vector<DisplayMode> displayModes() const override;
+    bool enterFullScreen(const DisplayMode& mode) override;
+    void leaveFullScreen() override;
+
     // The SDL window, for the message boxes that belong to it.
     SDL_Window* handle() const { return m_window; }
 
@@ -59,11 +83,33 @@ private:
     void drawMenuBar();
     void drawStatusBar();
     void openPad(int deviceIndex);
+    // Strip heights in window points; the menu strip is hidden in full
+    // screen unless Alt or an open menu brings it over the picture.
     int menuHeight() const;
     int statusHeight() const;
+    // Drawable pixels per window point (above 1 on high-density screens).
+    float pixelRatio() const;
+    // The menu strip's height in drawable pixels as laid out now.
+    int menuPixels() const;
+    int statusPixels() const;
+    void drawFrame();
 
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_picture = nullptr;
+    int m_pictureW = 0;
+    int m_pictureH = 0;
+    bool m_hasPicture = false;
+    PixelRect m_at;
+    // Something on screen changed: the next present draws a frame.
+    bool m_dirty = true;
+    // Frames still drawn after input, so the strips settle (hover, menus).
+    int m_settleFrames = 0;
+    bool m_fullScreen = false;
+    int m_savedX = 0;
+    int m_savedY = 0;
+    int m_savedW = 0;
+    int m_savedH = 0;
     ImGuiContext* m_imgui = nullptr;
     uint32_t m_postedType = 0;
     WindowSpec m_spec;

@@ -1,0 +1,53 @@
+// The display side of the shell: start-up's display settings and screen
+// page, the full-screen switch and its toggles (Alt+Enter, the full-screen
+// key, maximise, minimise, focus loss) with their 1000 ms guard and the
+// requests 92 and 93 of "IGNORESCREENMODE", the window's size rules, and
+// the sharp scaling choice.
+#pragma once
+
+#include "graphics/presentation.h"
+#include "graphics/presentation_calls.h"
+#include "shell/handler_chain.h"
+
+namespace quoril::shell {
+
+class Program;
+
+class ScreenModes final : public EventHandler, public graphics::FullScreenSwitch {
+public:
+    ScreenModes(Program& program, graphics::Presentation& presentation)
+        : m_program(program), m_presentation(presentation)
+    {}
+
+    // Start-up: reads the display settings, configures the presentation
+    // and makes the screen page the front page.
+    void start();
+    // The end of start-up: full screen when the stored state asks for it
+    // or the screen is lower than the game, unless "IGNORESCREENMODE".
+    void finishStart(int storedWindowState);
+
+    // Resizes, maximise, minimise and focus loss.
+    bool handle(const platform::WindowEvent& event, int& result) override;
+
+    // FullScreenSwitch: the script call and the menu commands switch at once.
+    void setFullScreen(bool on) override;
+    // A toggle of the window (Alt+Enter, the full-screen key, maximise):
+    // ignored within 1000 ms of the last one; with "IGNORESCREENMODE" it
+    // posts request 92 or 93 for the scripts instead.
+    void toggleRequest(bool enter);
+    void toggle() { toggleRequest(!m_presentation.fullScreen()); }
+
+    // The sharp scaling choice, kept in the user settings.
+    void setSharp(bool on);
+    bool sharp() const { return m_presentation.settings().sharp; }
+
+private:
+    void sizeRules();
+    int64_t nowMs();
+
+    Program& m_program;
+    graphics::Presentation& m_presentation;
+    platform::ClientSize m_defaultClient;
+};
+
+} // namespace quoril::shell

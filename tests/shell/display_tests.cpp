@@ -1,0 +1,163 @@
+// The display end to end on the headless window: --screenshot of the
+// front page, the screen capture's BMP, the full-screen toggles with their
+// guard and the requests of "IGNORESCREENMODE".
+#include "graphics/png_decoder.h"
+#include "program_fixture.h"
+#include "shell/menu_layout.h"
+
+using namespace quoril;
+using namespace quoril::testing;
+
+namespace {
+
+// Fills the screen page with 0x00BBGGRR 0x00336699 and waits
+// two seconds of game time before it ends the program.
+const char* kFillAndWait = R"(.entry main
+.function $init@GLOBAL
+    ret
+.function $main@GLOBAL
+main:
+    push.i 0x336699
+    push.i 480
+    push.i 640
+    push.i 0
+    push.i 0
+    sys 0x3E11F2C5 0
+    sys.drop 0xD01BE374 6
+    push.i 2000
+    sys.drop 0xCF35F0E3 1
+    sys.drop 0x8D8FB32E 0
+    ret
+)";
+
+using Display = ProgramFixture;
+
+TEST_F(Display, ScreenshotIsTheFrontPageAtExit)
+{
+    settings();
+    object("start", kFillAndWait);
+    m_options.screenshotFile = (m_dir / "shot.png").string();
+    EXPECT_EQ(run(), 0);
+    std::ifstream in(m_dir / "shot.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    graphics::PageList pages;
+    graphics::DecodedPicture picture = graphics::decodePng(bytes, pages);
+    ASSERT_NE(picture.colour, nullptr);
+    EXPECT_EQ(picture.colour->width, 640);
+    EXPECT_EQ(picture.colour->height, 480);
+    EXPECT_EQ(graphics::pixelColour(*picture.colour, 320, 240), 0x336699u);
+
+    // A file that cannot be written makes the run fail, with the reason.
+    m_options.screenshotFile = (m_dir / "no-such-folder" / "shot.png").string();
+    EXPECT_EQ(run(), 1);
+}
+
+TEST_F(Display, CaptureWritesTheFrontPageAsBmp)
+{
+    settings();
+    object("start", kFillAndWait);
+    std::string path = (m_dir / "capture.bmp").string();
+    m_dialogs.setSaveFileAnswer(path);
+    events("100 key down F5\n");
+    EXPECT_EQ(run(), 0);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bmp.size(), 54u + 640 * 480 * 3 + 2);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    auto u32 = [&](size_t at) { return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | uint32_t(bmp[at + 3]) << 24; };
+    EXPECT_EQ(u32(2), 640u * 480 * 3 + 56);
+    EXPECT_EQ(u32(10), 54u);
+    EXPECT_EQ(u32(18), 640u);
+    EXPECT_EQ(u32(22), 480u);
+    // Blue, green, red of the fill colour.
+    EXPECT_EQ(bmp[54], 0x33);
+    EXPECT_EQ(bmp[55], 0x66);
+    EXPECT_EQ(bmp[56], 0x99);
+    EXPECT_EQ(stored("CapFolder"), m_dir.string());
+}
+
+TEST_F(Display, AltEnterTogglesFullScreenOncePerSecond)
+{
+    object("start", kFillAndWait);
+    struct Case {
+        const char* events;
+        bool fullScreen;
+    } const cases[] = {
+        {"100 key down Return alt\n", true},
+        // The second press comes 500 ms after the first: it is ignored.
+        {"100 key down Return alt\n600 key down Return alt\n", true},
+        {"100 key down Return alt\n1200 key down Return alt\n", false},
+        // The configured full-screen key toggles the same way.
+        {"100 key down F4\n", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // Each case has its own user settings: a stored full screen would
+        // start the next run in full screen.
+        std::string section = "CASE" + std::to_string(n++);
+        settings("TITLEBAR Test\nREG_LOCAL " + section + "\n");
+        events(c.events);
+        m_options.maxGameMs = 1500;
+        bool full = false;
+        m_inspect = [&](shell::Program& p) { p.addExitStep("probe", [&] { full = p.presentation().fullScreen(); }); };
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(full, c.fullScreen) << c.events;
+        EXPECT_EQ(stored("WinStat", "QUORIL_SYSTEM", section), c.fullScreen ? "1" : "0") << c.events;
+        // The exit returns the window before it goes.
+        EXPECT_FALSE(m_window.fullScreen());
+    }
+    // A full screen stored at the last exit comes back at the start.
+    settings("TITLEBAR Test\nREG_LOCAL CASE0\n");
+    events("");
+    m_options.maxGameMs = 300;
+    bool full = false;
+    m_inspect = [&](shell::Program& p) { p.addExitStep("probe", [&] { full = p.presentation().fullScreen(); }); };
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(full);
+}
+
+TEST_F(Display, IgnoreScreenModePostsTheRequestsInstead)
+{
+    settings("TITLEBAR Test\nIGNORESCREENMODE 1\n");
+    object("start", kFillAndWait);
+    struct Case {
+        const char* event;
+        int request;
+    } const cases[] = {{"key down Return alt", 92}, {"command 40002", 92}, {"command 40003", 93}};
+    for (const Case& c : cases) {
+        events(std::string("100 ") + c.event + "\n");
+        m_options.maxGameMs = 500;
+        int last = 0;
+        bool full = true;
+        m_inspect = [&](shell::Program& p) {
+            p.addExitStep("probe", [&] {
+                last = p.requests().lastHandled();
+                full = p.presentation().fullScreen();
+            });
+        };
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(last, c.request) << c.event;
+        EXPECT_FALSE(full) << c.event;
+    }
+}
+
+TEST_F(Display, SharpScalingIsAMenuChoiceKeptInTheUserSettings)
+{
+    settings();
+    object("start", kFillAndWait);
+    events("100 command 40060\n");
+    m_options.maxGameMs = 300;
+    bool sharp = false;
+    m_inspect = [&](shell::Program& p) { p.addExitStep("probe", [&] { sharp = p.screenModes().sharp(); }); };
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(sharp);
+    EXPECT_EQ(stored("SharpScaling"), "1");
+    // The next start reads it back.
+    events("");
+    sharp = false;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(sharp);
+}
+
+} // namespace
