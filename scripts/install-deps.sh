@@ -17,6 +17,7 @@ packages=(
   libimgui-dev libstb-dev            # the window, its menu and status strips
   fonts-wqy-microhei                 # Japanese and Chinese menu texts
   xvfb xauth xdotool                 # the window test on a virtual X server
+  imagemagick                        # its capture of the window (import)
 )
 
 missing=()
