@@ -4,6 +4,7 @@
 // vertical pass between the two rows.
 #include "graphics/bilinear_scale.h"
 
+#include "graphics/bilinear_rows.h"
 #include "graphics/clip.h"
 
 #include <algorithm>
@@ -29,7 +30,13 @@ struct Plan {
     // Byte offset of the left neighbour and its weight, per destination column.
     std::vector<int32_t> offsets;
     std::vector<uint16_t> weights;
+    // The leading destination columns the row kernels take four at a time.
+    std::vector<BilinearQuad> quads;
+    const BilinearKernels* kernels;
 };
+
+// Room after an interpolated row for the kernels' whole-vector stores.
+constexpr size_t kRowSlack = 16;
 
 // Trims one axis (step 3): drops destination positions whose sample or its
 // right/lower neighbour falls outside the clipped source. False when none
@@ -66,7 +73,9 @@ void horizontalRow(const Plan& p, int32_t sourceRow, uint8_t* out)
     const int32_t* offsets = p.offsets.data();
     const uint16_t* weights = p.weights.data();
     if (p.bpp == 3) {
-        for (int32_t j = 0; j < w; ++j) {
+        if (!p.quads.empty())
+            p.kernels->horizontal24(in, out, p.quads.data(), p.quads.size());
+        for (int32_t j = static_cast<int32_t>(p.quads.size()) * 4; j < w; ++j) {
             const uint8_t* a = in + offsets[j];
             const uint32_t f = weights[j], g = uint32_t(kOne) - f;
             out[3 * j] = static_cast<uint8_t>((a[0] * g + a[3] * f) >> 14);
@@ -86,7 +95,7 @@ void horizontalRow(const Plan& p, int32_t sourceRow, uint8_t* out)
 void scaleBand(const Plan& p, int32_t first, int32_t count)
 {
     const size_t bytes = static_cast<size_t>(p.d.w) * p.bpp;
-    std::vector<uint8_t> upper(bytes), lower(bytes);
+    std::vector<uint8_t> upper(bytes + kRowSlack), lower(bytes + kRowSlack);
     int32_t upperRow = -1, lowerRow = -1;
     for (int32_t i = first; i < first + count; ++i) {
         const int64_t y = p.startY + int64_t(i) * p.stepY;
@@ -106,12 +115,7 @@ void scaleBand(const Plan& p, int32_t first, int32_t count)
             horizontalRow(p, y0 + 1, lower.data());
             lowerRow = y0 + 1;
         }
-        uint8_t* out = p.dst->at(p.d.x, p.d.y + i);
-        const uint8_t* a = upper.data();
-        const uint8_t* b = lower.data();
-        const uint32_t wb = fy + 1, wa = 256 - fy;
-        for (size_t k = 0; k < bytes; ++k)
-            out[k] = static_cast<uint8_t>((wb * b[k] + wa * a[k]) >> 8);
+        p.kernels->vertical(upper.data(), lower.data(), p.dst->at(p.d.x, p.d.y + i), bytes, fy);
     }
 }
 
@@ -137,8 +141,8 @@ bool bilinearScale(const Page& src, Rect s, Page& dst, Rect d, double zoomX, dou
     return bilinearScaleWithin(src, s, dst, d, zoomX, zoomY, {0, 0, dst.width, dst.height}, processors);
 }
 
-bool bilinearScaleWithin(
-    const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY, const Rect& within, int processors)
+bool bilinearScaleWithin(const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY, const Rect& within,
+    int processors, const BilinearKernels* kernels)
 {
     if (src.is8bit != dst.is8bit)
         return false;
@@ -162,7 +166,8 @@ bool bilinearScaleWithin(
     // Steps beyond the page sizes leave no column anyway.
     if (fx < 1 || fy < 1 || fx > 1e12 || fy > 1e12)
         return true;
-    Plan p {&src, &dst, s, d, static_cast<int64_t>(fx), static_cast<int64_t>(fy), 0, 0, src.bytesPerPixel(), {}, {}};
+    Plan p {&src, &dst, s, d, static_cast<int64_t>(fx), static_cast<int64_t>(fy), 0, 0, src.bytesPerPixel(), {}, {}, {},
+        kernels ? kernels : &bilinearKernels()};
     p.startX = (int64_t(givenS.x) + givenS.w / 2) * kOne + p.stepX / 2 -
         p.stepX * ((int64_t(givenD.x) + givenD.w / 2) - d.x) - 8192;
     p.startY = (int64_t(givenS.y) + givenS.h / 2) * kOne + p.stepY / 2 -
@@ -177,6 +182,8 @@ bool bilinearScaleWithin(
             p.offsets[static_cast<size_t>(j)] = static_cast<int32_t>(x / kOne) * p.bpp;
             p.weights[static_cast<size_t>(j)] = static_cast<uint16_t>(x & (kOne - 1));
         }
+        if (p.bpp == 3 && p.kernels->horizontal24)
+            p.quads = bilinearQuads(p.offsets.data(), p.weights.data(), p.d.w, src.stride);
     }
     const int threads = scalerThreads(processors, p.d.h);
     if (threads == 1) {

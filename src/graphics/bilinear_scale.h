@@ -2,6 +2,7 @@
 // large destinations.
 #pragma once
 
+#include "graphics/bilinear_rows.h"
 #include "graphics/page.h"
 #include "graphics/rect.h"
 
@@ -24,7 +25,9 @@ bool bilinearScale(
 // The same, writing only the destination pixels inside `within`: every
 // pixel written has the value the whole scale gives it, so pieces scaled
 // one after another join without seams.
+// `kernels` chooses the row kernels (tests and benchmarks compare them);
+// nullptr takes the best this processor runs.
 bool bilinearScaleWithin(const Page& src, Rect s, Page& dst, Rect d, double zoomX, double zoomY, const Rect& within,
-    int processors = processorCount());
+    int processors = processorCount(), const BilinearKernels* kernels = nullptr);
 
 } // namespace quoril::graphics

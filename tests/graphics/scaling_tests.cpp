@@ -340,3 +340,45 @@ TEST(ScalingEdgeTest, ExtremeRectanglesAndZoomsStayInsideThePages)
     }
     SUCCEED();
 }
+
+TEST(BilinearTest, RowKernelsGiveThePlainFormulasBytes)
+{
+    // Every form this processor runs against the plain one, over zooms
+    // that enlarge and shrink, clipped and odd rectangles, and a source
+    // rectangle that reaches the page's right edge (where the fast loads
+    // must stop short of the row's end).
+    PageList pages;
+    Page& src = *pages.create(203, 117, false);
+    randomPixels(src, 11);
+    struct Case {
+        Rect s, d;
+        double zoomX, zoomY;
+    } const cases[] = {
+        {{0, 0, 203, 117}, {0, 0, 305, 176}, 1.5, 1.5},
+        {{0, 0, 203, 117}, {0, 0, 127, 73}, 0.625, 0.625},
+        {{7, 3, 196, 100}, {-9, 4, 400, 240}, 2.0, 2.4},
+        {{0, 0, 203, 117}, {3, 0, 70, 40}, 0.34, 0.34},
+        {{0, 0, 203, 117}, {0, 0, 200, 110}, 0.26, 0.9},
+        {{50, 20, 153, 97}, {0, 0, 410, 230}, 3.7, 1.0},
+        {{0, 0, 203, 117}, {0, 0, 203, 117}, 1.0, 1.3},
+        {{0, 0, 203, 117}, {0, 0, 411, 300}, 1.999, 2.01},
+    };
+    const BilinearKernels* plain = bilinearKernelsFor(KernelLevel::Scalar);
+    int compared = 0;
+    for (KernelLevel level : {KernelLevel::Sse2, KernelLevel::Avx2}) {
+        const BilinearKernels* fast = bilinearKernelsFor(level);
+        if (!fast)
+            continue;
+        for (const Case& k : cases) {
+            Page& a = *pages.create(420, 310, false);
+            Page& b = *pages.create(420, 310, false);
+            const Rect all {0, 0, 420, 310};
+            bilinearScaleWithin(src, k.s, a, k.d, k.zoomX, k.zoomY, all, 1, plain);
+            bilinearScaleWithin(src, k.s, b, k.d, k.zoomX, k.zoomY, all, 1, fast);
+            EXPECT_EQ(pixelHash(a), pixelHash(b)) << "zoom " << k.zoomX << " level " << int(level);
+            ++compared;
+        }
+    }
+    if (compared == 0)
+        GTEST_SKIP() << "this processor runs only the plain form";
+}
