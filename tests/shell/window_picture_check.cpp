@@ -64,8 +64,8 @@ int main(int argc, char** argv)
                 d[0] = s[0], d[1] = s[1], d[2] = s[2];
             }
     } else {
-        graphics::bilinearScale(*front, {0, 0, front->width, front->height}, *expected,
-            {0, 0, g.displayW, g.displayH}, g.scaleX, g.scaleY);
+        graphics::bilinearScale(
+            *front, {0, 0, front->width, front->height}, *expected, {0, 0, g.displayW, g.displayH}, g.scaleX, g.scaleY);
     }
 
     // The picture, leaving out the two outermost pixels of each side (the
