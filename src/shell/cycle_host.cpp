@@ -17,6 +17,11 @@ namespace {
 // further than 12 hours counts as reached, so nothing waits that long).
 constexpr int32_t kLongestIdleMs = 100;
 constexpr int64_t kFarDeadlineMs = 43200000;
+
+bool hasPosition(EventKind kind)
+{
+    return kind == EventKind::ButtonDown || kind == EventKind::ButtonUp || kind == EventKind::MouseMove;
+}
 } // namespace
 
 bool CycleHost::loadReplay(const std::string& path, std::string& error)
@@ -61,12 +66,21 @@ int CycleHost::pump()
 {
     runtime::Scheduler& scheduler = m_program.runtime().scheduler();
     platform::Window& window = m_program.window();
+    const graphics::PointerMapping& mapping = m_program.engine().graphics().pointerMapping();
     int32_t now = scheduler.cycleGameTime();
     while (m_replayNext < m_replay.events.size() && m_replay.events[m_replayNext].time <= now) {
         const TimedEvent& t = m_replay.events[m_replayNext++];
         if (t.isPad) {
             m_replayPad = t.pad;
             m_replayHasPad = true;
+        } else if (hasPosition(t.event.kind)) {
+            // Event files hold game pixels: the pointer goes to where that
+            // pixel is shown in this window.
+            platform::WindowEvent e = t.event;
+            graphics::PagePoint at = mapping.pageToWindow(e.x, e.y);
+            e.x = at.x;
+            e.y = at.y;
+            window.postEvent(e);
         } else {
             window.postEvent(t.event);
         }
@@ -74,8 +88,15 @@ int CycleHost::pump()
     int handled = 0;
     platform::WindowEvent e;
     while (!m_program.state().quitRequested && window.pollEvent(e)) {
-        if (recordable(e.kind))
-            record({now, false, e, {}});
+        if (recordable(e.kind)) {
+            TimedEvent t {now, false, e, {}};
+            if (hasPosition(e.kind)) {
+                graphics::PagePoint p = mapping.windowToPage(e.x, e.y);
+                t.event.x = p.x;
+                t.event.y = p.y;
+            }
+            record(t);
+        }
         if (e.kind == EventKind::Quit) {
             m_program.state().quitRequested = true;
             m_program.state().exitCode = e.value;
