@@ -245,7 +245,7 @@ int Program::startUp()
     rt.errors().services().window.set(this);
     // The display: its settings, the full-screen size and the screen page
     // as the first front page.
-    m_screenModes.start();
+    m_screenModes.start(display);
 
     if (!m_options.inputFile.empty()) {
         std::string error;

@@ -22,7 +22,7 @@ constexpr int kRequestWindow = 93;
 
 int64_t ScreenModes::nowMs() { return m_program.platform().clock.realMs(); }
 
-void ScreenModes::start()
+void ScreenModes::start(const config::DisplayStart& display)
 {
     Program& p = m_program;
     config::Configuration& config = p.engine().config();
@@ -34,10 +34,10 @@ void ScreenModes::start()
     s.gameW = w.clientWidth;
     s.gameH = w.clientHeight;
     s.statusReserve = p.state().releaseMode ? 0 : window.menuBarHeight() + 10;
-    s.fitMode = config.store().readInt("FullScreenFit", 0);
+    s.fitMode = display.fullScreenFit;
     s.aspectPreference =
         config.game().integer("DETECTWIDEMONITOR", 1) != 0 ? graphics::aspectClass(desktop.width, desktop.height) : 0;
-    s.shrinkMode = graphics::shrinkModeFor(w.clientWidth, desktop.width, config.store().readInt("RegSyukusyou", 0));
+    s.shrinkMode = graphics::shrinkModeFor(w.clientWidth, desktop.width, display.reducedSize);
     s.storedScreenW = config.store().readInt("RegWidth3", 0);
     s.storedScreenH = config.store().readInt("RegHeight3", 0);
     s.fullScreenBits = config.store().readInt("FullScBits", 0);

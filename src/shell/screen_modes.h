@@ -5,6 +5,7 @@
 // the sharp scaling choice.
 #pragma once
 
+#include "config/run_settings.h"
 #include "graphics/presentation.h"
 #include "graphics/presentation_calls.h"
 #include "shell/handler_chain.h"
@@ -19,9 +20,10 @@ public:
         : m_program(program), m_presentation(presentation)
     {}
 
-    // Start-up: reads the display settings, configures the presentation
-    // and makes the screen page the front page.
-    void start();
+    // Start-up: takes the display settings (with those start-up read
+    // already), configures the presentation and makes the screen page the
+    // front page.
+    void start(const config::DisplayStart& display);
     // The end of start-up: full screen when the stored state asks for it
     // or the screen is lower than the game, unless "IGNORESCREENMODE".
     void finishStart(int storedWindowState);

@@ -17,6 +17,7 @@ TITLEBAR Picture|Test
 CLIENT_WIDTH 320
 CLIENT_HEIGHT 240
 FREEFIXCLIENTAREA 1
+FITTOSCREEN 2
 REG_GLOBAL QUORIL_TESTS
 REG_LOCAL PRESENTATION
 ENV
@@ -52,6 +53,11 @@ sleep 1.5
 # frame around it).
 eval "$(xdotool getwindowgeometry --shell "$win")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "png:$work/window.png"
+# Alt+Enter: full screen on the server's 1024 x 768, the game fitted whole
+# (FITTOSCREEN 2 makes that the default), without menu or status strip.
+xdotool key --window "$win" alt+Return
+sleep 1.5
+import -window root "png:$work/screen.png"
 for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
   echo "the game did not end"; kill -9 "$pid"; exit 1
@@ -62,4 +68,5 @@ if [ "$status" -ne 0 ]; then
   echo "quoril ended with $status"; cat "$work/err"; exit 1
 fi
 "$check" "$work/front.png" "$work/window.png" 23 33
+"$check" "$work/front.png" "$work/screen.png" 0 0
 echo "presentation window test passed"

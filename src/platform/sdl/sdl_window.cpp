@@ -654,9 +654,19 @@ bool SdlWindow::enterFullScreen(const DisplayMode& mode)
         SDL_GetWindowPosition(m_window, &m_savedX, &m_savedY);
         SDL_GetWindowSize(m_window, &m_savedW, &m_savedH);
     }
+    // The window also covers the screen by itself: without a window manager
+    // (a bare X server) nobody else moves it there.
+    SDL_Rect bounds {0, 0, found.w, found.h};
+    SDL_GetDisplayBounds(display, &bounds);
+    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_window, found.w, found.h);
     if (SDL_SetWindowDisplayMode(m_window, &found) != 0 ||
         SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) != 0) {
         SDL_SetWindowFullscreen(m_window, 0);
+        SDL_SetWindowBordered(m_window, SDL_TRUE);
+        SDL_SetWindowSize(m_window, m_savedW, m_savedH);
+        SDL_SetWindowPosition(m_window, m_savedX, m_savedY);
         return false;
     }
     m_fullScreen = true;
@@ -670,6 +680,7 @@ void SdlWindow::leaveFullScreen()
         return;
     SDL_SetWindowFullscreen(m_window, 0);
     m_fullScreen = false;
+    SDL_SetWindowBordered(m_window, SDL_TRUE);
     SDL_SetWindowSize(m_window, m_savedW, m_savedH);
     SDL_SetWindowPosition(m_window, m_savedX, m_savedY);
     m_dirty = true;
