@@ -237,7 +237,12 @@ public:
     void push(CallContext& c)
     {
         c.returnInt(0);
-        forOneOrAll(c, "sprite_push:", [](Sprite& s) { --s.hideDepth; });
+        // A sprite that goes out of sight leaves its cells to be redrawn.
+        forOneOrAll(c, "sprite_push:", [this](Sprite& s) {
+            if (s.hideDepth == 0)
+                m_comp.markSpriteArea(s);
+            --s.hideDepth;
+        });
     }
     void pop(CallContext& c)
     {
@@ -255,7 +260,7 @@ public:
         Sprite* s = sprite(c, "sprite_rotate");
         if (!s)
             return;
-        s->transformed = true;
+        makeTransformed(*s);
         float angle = c.arg(2).asFloat();
         int32_t d = c.argInt(3);
         if (d != 0) {
@@ -324,6 +329,17 @@ private:
     void reportName(std::string_view utf8Format, std::string_view name)
     {
         m_runtime.errors().ScriptError(base::escapeFormat(base::formatMessage(base::engineText(utf8Format), {name})));
+    }
+
+    // Rotation and zoom turn a plain sprite into a transformed one, drawn
+    // about its centre from now on: where it stood is marked first.
+    void makeTransformed(Sprite& s)
+    {
+        if (s.transformed)
+            return;
+        m_comp.markSpriteArea(s);
+        s.transformed = true;
+        s.rotatedValid = false;
     }
 
     static bool pendingJump(const Sprite& s) { return s.moveState != 0 && s.moveDuration == 0; }
@@ -530,7 +546,7 @@ private:
         fillTable(track, c, 0, list, [&c](int k) { return c.arg(k).asFloat(); });
         track.from = horizontal ? s->zoomX : s->zoomY;
         s->catchUp = true;
-        s->transformed = true;
+        makeTransformed(*s);
         startTrack(track, m_comp.now());
     }
 
@@ -544,7 +560,7 @@ private:
         float& zoom = horizontal ? s->zoomX : s->zoomY;
         float z = c.arg(2).asFloat();
         int32_t d = c.argInt(3);
-        s->transformed = true;
+        makeTransformed(*s);
         if (d != 0) {
             track.table[0] = {z, d};
             track.table[1] = {z, -1};

@@ -3,6 +3,9 @@
 // rotated picture, suspension, sprite_paste and invalidate_rect.
 #include "sprite_fixture.h"
 
+#include <algorithm>
+#include <random>
+
 using namespace quoril;
 using namespace quoril::graphics;
 using quoril::testing::hashIs;
@@ -325,3 +328,104 @@ TEST_F(CompositionTest, SpritesOnAReleasedTargetDrawNowhere)
     call(sys::sprite_release, {s});
     expectNoReport();
 }
+
+// After any sequence of script changes, the frames that redraw only the
+// marked cells must give what a frame that redraws everything gives: a
+// missing mark shows as a difference.
+class RedrawTest : public CompositionTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RedrawTest, MarkedCellsAloneGiveTheSamePictureAsAWholeRedraw)
+{
+    std::mt19937 random(GetParam());
+    auto pick = [&](int n) { return int32_t(random() % uint32_t(n)); };
+    placed(colourPage(640, 480, 0x203040), 0, 0);
+    std::vector<int32_t> pages, sprites;
+    for (int i = 0; i < 6; ++i) {
+        int32_t p = i % 2 ? call(sys::page_create_withalfa, {120, 90}) : colourPage(120, 90, 0);
+        call(sys::grp_boxfill, {p, 0, 0, 60, 90, int32_t(random() & 0xFFFFFF)});
+        call(sys::grp_boxfill, {p, 60, 0, 60, 90, int32_t(random() & 0xFFFFFF)});
+        if (i % 2)
+            call(sys::grp_boxfill, {call(sys::get_alfapage, {p}), 0, 0, 30, 90, 200});
+        pages.push_back(p);
+    }
+    // Every page is covered by an opaque sprite at the bottom, so a redraw
+    // of everything starts from the same ground.
+    int32_t offscreen = call(sys::page_create, {200, 200});
+    call(sys::sprite_move,
+        {call(sys::sprite_create, {colourPage(200, 200, 0x102030), 0, 0, 200, 200, offscreen}), 0, 0});
+    placed(offscreen, 400, 250);
+    pages.push_back(offscreen);
+    for (int i = 0; i < 8; ++i) {
+        int32_t p = pages[i % 6];
+        int32_t s = i == 7 ? call(sys::sprite_create, {p, 0, 0, 60, 90, offscreen})
+            : i % 3 == 2   ? call(sys::sprite_create_transformed, {p})
+                           : call(sys::sprite_create, {p, 0, 0, 60, 90});
+        call(sys::sprite_move, {s, pick(600), pick(440)});
+        sprites.push_back(s);
+    }
+    for (int step = 0; step < 300; ++step) {
+        int32_t s = sprites[pick(int(sprites.size()))];
+        const int op = pick(14);
+        switch (op) {
+        case 0:
+            call(sys::sprite_move, {s, pick(640) - 40, pick(480) - 40, pick(3) * 100});
+            break;
+        case 1:
+            call(sys::sprite_alfa_set, {s, pick(3) * 127, pick(2) * 200});
+            break;
+        case 2:
+            call(pick(2) ? sys::sprite_priority_high : sys::sprite_priority_low, {s});
+            break;
+        case 3:
+            call(pick(2) ? sys::sprite_push : sys::sprite_pop, {s});
+            break;
+        case 4:
+            call(sys::sprite_animate_define, {s, 0, 100, 1, 150});
+            break;
+        case 5:
+            call(sys::grp_boxfill, {pages[pick(6)], pick(100), pick(80), 20, 10, int32_t(random() & 0xFFFFFF)});
+            break;
+        case 6:
+            call(sys::sprite_rotate, {s, float(pick(360)), pick(2) * 300});
+            break;
+        case 7:
+            call(sys::sprite_clip, {s, pick(40), pick(40), 20 + pick(60), 20 + pick(60)});
+            break;
+        case 8:
+            call(sys::sprite_xmodify_set, {s, 0.5f + float(pick(4)) * 0.5f, pick(2) * 200});
+            break;
+        case 9:
+            call(sys::sprite_paste, {s, offscreen, pick(150), pick(150)});
+            break;
+        case 10:
+            call(sys::sprite_priority_low_single, {s, sprites[pick(int(sprites.size()))]});
+            break;
+        case 11:
+            call(sys::ps_sprite_set_smooth_animation, {s});
+            break;
+        case 12: {
+            // Another sprite in its place, showing another page.
+            call(sys::sprite_release, {s});
+            int32_t fresh = call(sys::sprite_create, {pages[pick(6)], 0, 0, 60, 90});
+            call(sys::sprite_move, {fresh, pick(600), pick(440)});
+            std::replace(sprites.begin(), sprites.end(), s, fresh);
+            break;
+        }
+        default:
+            call(sys::page_drawmode, {pages[2 * pick(3)], pick(5)});
+            break;
+        }
+        frame(pick(4) * 40);
+        // Off-screen pages are composed before the front page's sprites
+        // move, so a mark that reaches one then waits a frame.
+        frame();
+        std::vector<uint8_t> incremental(m_front->bits, m_front->bits + m_front->byteCount());
+        comp().markChanged(*m_front, {0, 0, 640, 480});
+        comp().markChanged(*page(offscreen), {0, 0, 200, 200});
+        frame();
+        ASSERT_TRUE(std::equal(incremental.begin(), incremental.end(), m_front->bits))
+            << "step " << step << ", change " << op << " of sprite " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RedrawTest, ::testing::Values(5u, 17u, 2024u, 77u));
