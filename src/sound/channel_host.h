@@ -2,7 +2,6 @@
 // the user's volumes and switches, file lookup, and reports of missing files.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 namespace quoril::sound {
@@ -18,18 +17,11 @@ struct ChannelSettings {
     bool talkFemale = true;
     bool fastVoicePlay = false; // developer option, off in release mode
     int voiceSkipDefault = 0;   // "VOICESKIPDEF"
-    bool voicePanning = false;  // "VoicePanning": voices take the pans scripts give them
-    bool voiceMusicdown = false; // "VoiceMusicdown": music steps back while a voice plays
-    int voiceMusicdownVol = 500; // "VoiceMusicdownVol": to this per mille of its volume
 
     int effectiveMusicVolume() const { return playMusic ? musicVolume : 0; }
     bool maleVoicesOn() const { return voiceVolume != 0 && talkMale; }
     bool femaleVoicesOn() const { return voiceVolume != 0 && talkFemale; }
     bool soundEffectsOn() const { return soundVolume != 0 && playSound; }
-    // The pan a voice plays with: centred unless voice panning is on.
-    int32_t voicePan(int32_t pan) const { return voicePanning ? pan : 0; }
-    // The music's share while a voice plays (1000: not lowered).
-    int32_t musicUnderVoice() const { return voiceMusicdown ? voiceMusicdownVol : 1000; }
 };
 
 class ChannelHost {

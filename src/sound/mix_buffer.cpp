@@ -56,10 +56,10 @@ void MixBuffer::stop()
     retarget();
 }
 
-void MixBuffer::setAttenuation(int32_t a, int rampFrames)
+void MixBuffer::setAttenuation(int32_t a)
 {
     m_attenuation = std::clamp(a, kSilentAttenuation, 0);
-    retarget(rampFrames);
+    retarget();
 }
 
 void MixBuffer::setPan(int32_t pan)
@@ -87,19 +87,16 @@ void MixBuffer::release()
     retarget();
 }
 
-void MixBuffer::retarget(int rampFrames)
+void MixBuffer::retarget()
 {
     StereoGain target = m_stopping ? StereoGain {} : stereoGain(m_attenuation, m_pan);
     if (!m_playing) {
         m_target = target;
         return;
     }
-    // A stop always ramps out in the short time, so it ends when asked.
-    int frames = rampFrames > kRampFrames && !m_stopping ? rampFrames : kRampFrames;
     m_target = target;
-    m_rampLeft = frames;
-    const float n = static_cast<float>(frames);
-    m_delta = {(m_target.left - m_gain.left) / n, (m_target.right - m_gain.right) / n};
+    m_rampLeft = kRampFrames;
+    m_delta = {(m_target.left - m_gain.left) / kRampFrames, (m_target.right - m_gain.right) / kRampFrames};
 }
 
 float MixBuffer::sample(uint32_t frame, int channel) const

@@ -37,9 +37,8 @@ public:
     void play();  // from the current position, looping
     void stop();  // ramps out, then holds its position
     bool playing() const { return m_playing; }
-    // Volume as attenuation in hundredths of dB (-10000..0), reached over
-    // `rampFrames` output frames (a few milliseconds unless said otherwise).
-    void setAttenuation(int32_t a, int rampFrames = 0);
+    // Volume as attenuation in hundredths of dB (-10000..0).
+    void setAttenuation(int32_t a);
     int32_t attenuation() const { return m_attenuation; }
     void setPan(int32_t pan);
     // Playback rate in Hz; 0 restores the format's rate.
@@ -52,7 +51,7 @@ public:
     void mixInto(float* mix, size_t frames);
 
 private:
-    void retarget(int rampFrames = 0);
+    void retarget();
     // 16-bit frames at the device rate with a steady gain.
     void mixPlain(float* mix, size_t frames);
     // 16-bit frames at another rate with a steady gain, interpolated, while

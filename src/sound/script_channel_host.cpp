@@ -29,9 +29,6 @@ ChannelSettings ScriptChannelHost::settings()
     c.talkFemale = s.userInt("TalkFemale", 1) != 0;
     c.fastVoicePlay = !m_runtime.releaseMode() && s.userInt("FastVoicePlay", 0) != 0;
     c.voiceSkipDefault = s.gameInt("VOICESKIPDEF", 0);
-    c.voicePanning = s.userInt("VoicePanning", 0) != 0;
-    c.voiceMusicdown = s.userInt("VoiceMusicdown", 0) != 0;
-    c.voiceMusicdownVol = s.userInt("VoiceMusicdownVol", c.voiceMusicdownVol);
     return c;
 }
 

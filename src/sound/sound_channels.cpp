@@ -81,11 +81,9 @@ void SoundChannels::startMusic(std::string_view name, std::string_view name2, in
     m_music.loops = loops;
     m_device.StopStream(m_music.id);
     m_music.id = 0;
-    if (!m_host.skipModeOn()) {
-        m_device.setRoleOnce(StreamRole::Music);
+    if (!m_host.skipModeOn())
         m_music.id = m_device.StartStream(m_music.name, m_music.name2,
             scaled(m_host.settings().effectiveMusicVolume(), m_music.nextLevel), loops);
-    }
     m_music.currentLevel = m_music.nextLevel;
     m_music.nextLevel = kFullLevel;
 }
@@ -206,9 +204,7 @@ void SoundChannels::playVoice(std::string_view name, int32_t loops, std::optiona
         if (set.fastVoicePlay)
             m_device.setFastVoiceOnce();
         if (m_voice.pan)
-            m_device.setStartPanOnce(set.voicePan(*m_voice.pan));
-        m_device.setVoiceDucking(set.musicUnderVoice());
-        m_device.setRoleOnce(StreamRole::Voice);
+            m_device.setStartPanOnce(*m_voice.pan);
         m_voice.id = m_device.StartStream(*full, "", scaled(set.voiceVolume, m_voice.nextLevel), loops);
     }
     m_voice.lastLevel = m_voice.nextLevel;
@@ -236,7 +232,7 @@ void SoundChannels::setVoiceLevel(int32_t level)
 void SoundChannels::setVoicePan(int32_t pan)
 {
     if (m_device.StreamStatus(m_voice.id) != 0)
-        m_device.SetStreamPan(m_voice.id, m_host.settings().voicePan(pan));
+        m_device.SetStreamPan(m_voice.id, pan);
     else
         m_voice.pan = pan;
 }
@@ -354,9 +350,7 @@ void SoundChannels::startVoiceCh(int ch, std::string_view name, int32_t loops)
     ChannelSettings set = m_host.settings();
     if (set.femaleVoicesOn() && (!m_host.isSkipping() || loops != 0)) {
         if (n.pan)
-            m_device.setStartPanOnce(set.voicePan(*n.pan));
-        m_device.setVoiceDucking(set.musicUnderVoice());
-        m_device.setRoleOnce(StreamRole::Voice);
+            m_device.setStartPanOnce(*n.pan);
         n.id = m_device.StartStream(*full, "", scaled(set.voiceVolume, m_voiceBankLevel), loops);
         n.pan.reset();
     }
@@ -391,7 +385,7 @@ void SoundChannels::setVoiceChPan(int ch, int32_t pan)
 {
     Numbered& n = m_voiceCh[ch];
     if (m_device.StreamStatus(n.id) != 0)
-        m_device.SetStreamPan(n.id, m_host.settings().voicePan(pan));
+        m_device.SetStreamPan(n.id, pan);
     else
         n.pan = pan;
 }
@@ -512,7 +506,6 @@ SavedSound SoundChannels::savedSound()
 void SoundChannels::applyMasterVolumes()
 {
     ChannelSettings set = m_host.settings();
-    m_device.setVoiceDucking(set.musicUnderVoice());
     m_device.SetStreamVolume(m_music.id, scaled(set.effectiveMusicVolume(), m_music.currentLevel));
     m_device.SetStreamVolume(m_voice.id, scaled(set.voiceVolume, m_voice.lastLevel));
     for (auto& e : m_sound)

@@ -22,7 +22,6 @@ constexpr uint32_t kOggStep = 35280;
 constexpr int32_t kPassMs = 100;
 constexpr int32_t kThreadMinPassMs = 80;
 constexpr uint32_t kSliceMs = 10;
-constexpr int kDuckRampFrames = 4410; // 100 ms, a pass: music steps back and returns smoothly
 
 bool contains(const std::string& name, std::string_view part)
 {
@@ -74,8 +73,6 @@ int32_t SoundDevice::StartStream(std::string_view name, std::string_view name2, 
     s->loops = loops;
     s->volume = volume;
     s->fastVoice = m_nextFastVoice;
-    s->role = m_nextRole;
-    m_nextRole = StreamRole::Other;
     if (m_nextPan) {
         s->panPending = true;
         s->pan = *m_nextPan;
@@ -118,20 +115,6 @@ void SoundDevice::QueueStream(int32_t id, std::string_view name, std::string_vie
         s->queuedLoops = loops;
         s->endDeadline.clear();
     }
-}
-
-void SoundDevice::setVoiceDucking(int32_t perMille)
-{
-    std::lock_guard lock(m_listLock);
-    m_duckLevel = std::clamp(perMille, 0, 1000);
-}
-
-int32_t SoundDevice::attenuationOf(const SoundStream& s)
-{
-    int32_t a = attenuationFromVolume(s.volume);
-    if (s.duck < 1000)
-        a += attenuationFromVolume(s.duck);
-    return std::max(a, kSilentAttenuation);
 }
 
 void SoundDevice::StopStream(int32_t id)
@@ -348,10 +331,6 @@ void SoundDevice::threadMain()
 void SoundDevice::runPass(uint32_t now, bool pause)
 {
     std::unique_lock lock(m_listLock);
-    // A voice that is playing (or starts in this pass) lowers the music.
-    m_voiceSounding = std::any_of(m_streams.begin(), m_streams.end(), [](const std::unique_ptr<SoundStream>& s) {
-        return s->role == StreamRole::Voice && s->active && s->pauseState == 0;
-    });
     // Only this pass removes streams; starts add at the head, which leaves
     // the iterator valid while the lock is released between streams.
     for (auto it = m_streams.begin(); it != m_streams.end();) {
@@ -379,7 +358,6 @@ bool SoundDevice::processStream(SoundStream& s, uint32_t now)
         return false;
     if (!s.buffer && !startPlaying(s, now))
         return false;
-    bool duckMoved = false;
     {
         std::lock_guard device(m_mixer.deviceLock());
         if (s.pauseState == 1) {
@@ -392,16 +370,9 @@ bool SoundDevice::processStream(SoundStream& s, uint32_t now)
                 s.buffer->play();
             s.pauseState = 0;
         }
-        int32_t duck = s.role == StreamRole::Music && m_voiceSounding ? m_duckLevel : 1000;
-        if (duck != s.duck) {
-            s.duck = duck;
-            duckMoved = true;
-            if (!s.volumeChanged)
-                s.buffer->setAttenuation(attenuationOf(s), kDuckRampFrames);
-        }
         if (s.volumeChanged) {
             s.volumeChanged = false;
-            s.buffer->setAttenuation(attenuationOf(s));
+            s.buffer->setAttenuation(attenuationFromVolume(s.volume));
         }
         if (s.panPending) {
             s.panPending = false;
@@ -424,7 +395,7 @@ bool SoundDevice::processStream(SoundStream& s, uint32_t now)
         s.volume = static_cast<int32_t>(static_cast<int64_t>(l) * s.fadeDelta / s.fadeDuration) + s.fadeStartVolume;
         {
             std::lock_guard device(m_mixer.deviceLock());
-            s.buffer->setAttenuation(attenuationOf(s), duckMoved ? kDuckRampFrames : 0);
+            s.buffer->setAttenuation(attenuationFromVolume(s.volume));
         }
         if (l == s.fadeDuration) {
             s.fading = false;
@@ -453,8 +424,7 @@ bool SoundDevice::startPlaying(SoundStream& s, uint32_t now)
     }
     fill(s, 2, now);
     std::lock_guard device(m_mixer.deviceLock());
-    s.duck = s.role == StreamRole::Music && m_voiceSounding ? m_duckLevel : 1000;
-    s.buffer->setAttenuation(attenuationOf(s));
+    s.buffer->setAttenuation(attenuationFromVolume(s.volume));
     s.volumeChanged = false;
     if (s.panPending)
         s.buffer->setPan(s.pan);

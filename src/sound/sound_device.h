@@ -57,11 +57,6 @@ public:
     // The next start is a fast voice / starts with this pan.
     void setFastVoiceOnce() { m_nextFastVoice = true; }
     void setStartPanOnce(int32_t pan) { m_nextPan = pan; }
-    // The next start is music or a voice (for the ducking below).
-    void setRoleOnce(StreamRole role) { m_nextRole = role; }
-    // While a voice stream plays, music streams play at `perMille` of their
-    // volume (1000: not lowered); the change ramps over 100 ms.
-    void setVoiceDucking(int32_t perMille);
 
     // The replacement that starts when the current file (the second, when
     // there is one) ends.
@@ -118,8 +113,6 @@ private:
     // The end of the current file: loop, switch files, or end.
     void endOfFile(SoundStream& s);
     void removeStream(SoundStream& s);
-    // The buffer's attenuation for the stream's volume and duck.
-    static int32_t attenuationOf(const SoundStream& s);
     void report(std::string text, bool box);
 
     base::GameFiles& m_files;
@@ -137,9 +130,6 @@ private:
     bool m_failed = false;
     bool m_nextFastVoice = false;
     std::optional<int32_t> m_nextPan;
-    StreamRole m_nextRole = StreamRole::Other;
-    int32_t m_duckLevel = 1000;
-    bool m_voiceSounding = false; // as of the current pass
 
     std::thread m_thread;
     std::condition_variable m_wake;

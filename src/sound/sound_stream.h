@@ -40,12 +40,8 @@ struct Deadline {
     }
 };
 
-// What a stream plays, for the music that steps back while a voice plays.
-enum class StreamRole { Other, Music, Voice };
-
 struct SoundStream {
     int32_t id = 0;
-    StreamRole role = StreamRole::Other;
     // Names as started (lower-cased); name2 follows name when not empty.
     std::string name;
     std::string name2;
@@ -71,7 +67,6 @@ struct SoundStream {
     uint32_t writePosition = 0;
 
     int32_t volume = 1000; // per mille
-    int32_t duck = 1000;   // per mille on top of the volume while a voice plays (music)
     bool fading = false;
     uint32_t fadeStart = 0;
     int32_t fadeDuration = 0;

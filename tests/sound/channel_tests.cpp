@@ -165,63 +165,6 @@ TEST_F(Channels, LevelsScaleTheMasterVolume)
     EXPECT_EQ(m_ch.savedSound().soundLevel[3], 500);
 }
 
-TEST_F(Channels, MusicStepsBackWhileAVoicePlaysWhenTheUserAsksForIt)
-{
-    tools::ToneSpec t;
-    t.hz = 441;
-    writeTone("m441.wav", t);
-    struct Case {
-        bool musicdown;
-        int downVol;
-        double ratio; // of the music's level while the voice plays
-    } cases[] = {{false, 500, 1.0}, {true, 500, 0.5}, {true, 250, 0.25}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.downVol);
-        m_ch.ResetSound();
-        m_host.set.voiceMusicdown = c.musicdown;
-        m_host.set.voiceMusicdownVol = c.downVol;
-        size_t from = frames();
-        m_ch.startMusic("m441", "", 1);
-        run(300);
-        // The voice plays 0.5 s, 60 dB down, so the music is what is measured.
-        m_ch.setVoiceLevel(1);
-        m_ch.voiceFromCall("v1", 0);
-        run(1300);
-        double before = measure(from + frameAt(150), from + frameAt(300), 0).rms;
-        double during = measure(from + frameAt(550), from + frameAt(750), 0).rms;
-        double after = measure(from + frameAt(1350), from + frameAt(1550), 0).rms;
-        EXPECT_NEAR(during / before, c.ratio, 0.02);
-        EXPECT_NEAR(after / before, 1.0, 0.02) << "back when the voice has ended";
-        // Down and up again without a click: no step beyond the tone's own.
-        EXPECT_LE(measure(from + frameAt(100), frames(), 0).maxStep, ownStep(441));
-    }
-}
-
-TEST_F(Channels, VoicePansFollowTheVoicePanningSwitch)
-{
-    struct Case {
-        bool panning;
-        bool pendingPan;    // given before the voice starts, or while it plays
-        double left, right; // of the centred level
-    } cases[] = {{false, true, 1, 1}, {false, false, 1, 1}, {true, true, 1, 0}, {true, false, 1, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.panning ? "panning" : "no panning") + (c.pendingPan ? ", pending" : ", playing"));
-        m_ch.ResetSound();
-        m_host.set.voicePanning = c.panning;
-        size_t from = frames();
-        if (c.pendingPan)
-            m_ch.setVoicePan(-10000);
-        m_ch.voiceFromCall("v1", 1);
-        run(150);
-        if (!c.pendingPan)
-            m_ch.setVoicePan(-10000);
-        run(350);
-        double full = 0.5 * 32767 / 1.41421356;
-        EXPECT_NEAR(measure(from + frameAt(300), from + frameAt(450), 0).rms, full * c.left, full * 0.02);
-        EXPECT_NEAR(measure(from + frameAt(300), from + frameAt(450), 1).rms, full * c.right, full * 0.02);
-    }
-}
-
 TEST_F(Channels, ResetForgetsEverythingUnlessKept)
 {
     m_ch.startMusic("bgm", "", 1);
