@@ -152,6 +152,15 @@ void Presentation::displayZoom(double f)
     m_zoomOnce = true;
 }
 
+void Presentation::setGameSize(int32_t w, int32_t h)
+{
+    m_settings.gameW = std::max(w, 1);
+    m_settings.gameH = std::max(h, 1);
+    computeScreenSize();
+    m_geometry = {};
+    applyGeometry();
+}
+
 void Presentation::setSharp(bool on)
 {
     if (m_settings.sharp == on)

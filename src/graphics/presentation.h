@@ -76,6 +76,10 @@ public:
     void displayZoom(double f);
     bool hasZoomPage() const { return zoomPage() != nullptr; }
 
+    // A new game size: the full-screen size is searched again and the
+    // geometry recomputed (the caller gives the window its new size).
+    void setGameSize(int32_t w, int32_t h);
+
     // The window's client area changed (or the mode did): the windowed
     // geometry or the full-screen fit is recomputed.
     void applyGeometry();

@@ -94,6 +94,14 @@ public:
     int32_t screenPage() override { return m_presentation.frontHandle(); }
     int32_t fullScreenWidth(int32_t, int32_t) override { return m_presentation.screenSize().width; }
     int32_t fullScreenHeight(int32_t, int32_t) override { return m_presentation.screenSize().height; }
+    void setDisplayPicture(const runtime::DisplayRequest& r) override
+    {
+        m_screenModes.displayPicture(r.width, r.height);
+    }
+    void resizeGame(const runtime::DisplayRequest& r, int32_t a, int32_t b, int32_t w, int32_t h) override
+    {
+        m_screenModes.resizeGame(r.width, r.height, a, b, w, h);
+    }
     void allowFileDrop(bool allow) override;
     void openSoundSettings() override { notBuilt("サウンド設定"); }
     void openSpeedSettings() override { notBuilt("スピード設定"); }

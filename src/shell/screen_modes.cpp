@@ -5,6 +5,7 @@
 #include "graphics/display_geometry.h"
 #include "shell/program.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quoril::shell {
@@ -86,6 +87,27 @@ void ScreenModes::toggleRequest(bool enter)
         m_program.requests().request(enter ? kRequestFullScreen : kRequestWindow);
     else
         setFullScreen(enter);
+}
+
+void ScreenModes::displayPicture(int32_t w, int32_t h)
+{
+    m_presentation.setDisplay({std::max(w, 1), std::max(h, 1), 1.0, 1.0, 0, 0});
+    if (graphics::Page* front = m_presentation.frontPage()) {
+        std::fill(front->bits, front->bits + front->byteCount(), uint8_t(0));
+        m_program.engine().graphics().markWhole(*front);
+    }
+}
+
+void ScreenModes::resizeGame(int32_t pictureW, int32_t pictureH, int32_t a, int32_t b, int32_t w, int32_t h)
+{
+    auto scale = [](int32_t v) { return v > 0 ? v / 1000.0 : 1.0; };
+    if (pictureW > 0 && pictureH > 0)
+        m_presentation.setDisplay({pictureW, pictureH, scale(a), scale(b), 0, 0});
+    m_presentation.setGameSize(w, h);
+    sizeRules();
+    if (!m_presentation.fullScreen())
+        m_program.window().setClientSize(m_defaultClient);
+    m_presentation.applyGeometry();
 }
 
 void ScreenModes::setSharp(bool on)

@@ -39,6 +39,15 @@ public:
     void toggleRequest(bool enter);
     void toggle() { toggleRequest(!m_presentation.fullScreen()); }
 
+    // The display call (0x09C43040): a picture of w x h, unscaled at the
+    // origin, and the front page cleared to black.
+    void displayPicture(int32_t w, int32_t h);
+    // The game-size call (0x29098EC0): the display again from the
+    // remembered picture with scales a and b in thousandths (other values
+    // than positive ones count as 1000), then the game size w x h with the
+    // status reserve, and the window takes the size for it.
+    void resizeGame(int32_t pictureW, int32_t pictureH, int32_t a, int32_t b, int32_t w, int32_t h);
+
     // The sharp scaling choice, kept in the user settings.
     void setSharp(bool on);
     bool sharp() const { return m_presentation.settings().sharp; }

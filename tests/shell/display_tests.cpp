@@ -161,3 +161,51 @@ TEST_F(Display, SharpScalingIsAMenuChoiceKeptInTheUserSettings)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Display, GameSizeCallGivesTheWindowTheNewSize)
+{
+    // 0x09C43040 (320, 200): a picture of that size, the front page cleared;
+    // 0x29098EC0 (800, 600): the game size, and the window follows.
+    settings();
+    object("start", R"(.entry main
+.function $init@GLOBAL
+    ret
+.function $main@GLOBAL
+main:
+    push.i 0x336699
+    push.i 480
+    push.i 640
+    push.i 0
+    push.i 0
+    sys 0x3E11F2C5 0
+    sys.drop 0xD01BE374 6
+    push.i 200
+    push.i 320
+    sys.drop 0x09C43040 2
+    push.i 600
+    push.i 800
+    sys.drop 0x29098EC0 2
+    push.i 100
+    sys.drop 0xCF35F0E3 1
+    sys.drop 0x8D8FB32E 0
+    ret
+)");
+    graphics::DisplayGeometry geometry;
+    uint32_t colour = 1;
+    m_inspect = [&](shell::Program& p) {
+        p.addExitStep("probe", [&] {
+            geometry = p.presentation().geometry();
+            colour = graphics::pixelColour(*p.presentation().frontPage(), 10, 10);
+        });
+    };
+    EXPECT_EQ(run(), 0);
+    // The status reserve of a development run stays below the picture.
+    EXPECT_EQ(m_window.clientSize(), (platform::ClientSize {800, 610}));
+    EXPECT_EQ(geometry.displayW, 800);
+    EXPECT_EQ(geometry.displayH, 600);
+    EXPECT_EQ(colour, 0u);
+}
+
+} // namespace
