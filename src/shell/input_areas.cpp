@@ -78,6 +78,9 @@ int neighbour(const std::vector<InputArea>& areas, int from, Direction d)
 
 AreaCall areaCall(uint32_t function, const InputArea& a) { return {function, {a.id, a.x, a.y, a.width, a.height}}; }
 
+// Positions wrap in 32 bits, as the scripts' own arithmetic does.
+int32_t wrapped(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
 } // namespace
 
 const AreaList* InputAreas::find(uint64_t thread) const
@@ -127,7 +130,8 @@ std::optional<AreaCall> InputAreas::poll(
     if (!valid(frame.keyboardFocus()))
         frame.keyboardFocus() = 0;
     auto placeOn = [&](const InputArea& a) {
-        input.setMousePosition(a.x + a.width / 2 + list.offsetX, a.y + a.height / 2 + list.offsetY);
+        input.setMousePosition(
+            wrapped(int64_t(a.x) + a.width / 2 + list.offsetX), wrapped(int64_t(a.y) + a.height / 2 + list.offsetY));
     };
     bool left = in.left;
     int key = in.lastKey;
@@ -190,8 +194,8 @@ std::optional<AreaCall> InputAreas::poll(
 
     int32_t mx = input.MouseX();
     int32_t my = input.MouseY();
-    int32_t px = mx - list.offsetX;
-    int32_t py = my - list.offsetY;
+    int32_t px = wrapped(int64_t(mx) - list.offsetX);
+    int32_t py = wrapped(int64_t(my) - list.offsetY);
 
     // 3. Extra keys.
     if (frame.keys() != 0) {
@@ -242,8 +246,8 @@ std::optional<AreaCall> InputAreas::poll(
         return AreaCall {frame.middle(), {px, py}};
 
     // 6. Hover, from the position the keyboard may just have placed.
-    px = input.MouseX() - list.offsetX;
-    py = input.MouseY() - list.offsetY;
+    px = wrapped(int64_t(input.MouseX()) - list.offsetX);
+    py = wrapped(int64_t(input.MouseY()) - list.offsetY);
     // Only areas of this call or deeper ones count: an area of a caller
     // lying under the point would otherwise take the hover away from the
     // area just entered in every other poll.

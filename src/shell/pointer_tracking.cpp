@@ -27,8 +27,9 @@ void PointerTracking::start(uint32_t onMove, uint32_t onChange, uint32_t onKey)
     m_previous = Snapshot {};
     m_current.x = m_input.MouseX();
     m_current.y = m_input.MouseY();
-    m_previous.x = m_current.x - 999;
-    m_previous.y = m_current.y - 999;
+    // Wrapping in 32 bits, as script arithmetic does.
+    m_previous.x = static_cast<int32_t>(static_cast<uint32_t>(m_current.x) - 999u);
+    m_previous.y = static_cast<int32_t>(static_cast<uint32_t>(m_current.y) - 999u);
     m_running = true;
 }
 

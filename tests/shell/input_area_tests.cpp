@@ -216,6 +216,40 @@ function $leave(int _id, int _x, int _y, int _w, int _h) { $tag("L", _id) }
     EXPECT_EQ(runWith("200 move 50 50\n"), "E2 E1");
 }
 
+TEST_F(InputAreaTest, AreasAtTheEndsOfTheIntegerRangeAreSafe)
+{
+    // Offsets, corners and sizes at the ends of the range: the positions
+    // wrap as script arithmetic does, nothing overflows, the game goes on.
+    settings();
+    source("start", std::string(kTraceFunctions) + R"(
+function $init() {
+}
+entry function $main() {
+    clear_input_areas()
+    set_input_area_offset(0x7FFFFFFF, -0x7FFFFFFF - 1)
+    add_input_area(1, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0x7FFFFFFF, 0x7FFFFFFF, &$enter, &$leave, &$enter, -1)
+    add_input_area(2, -0x7FFFFFFF - 1, 0x7FFFFFFF, -5, 0x7FFFFFFF, &$enter, &$leave, &$enter, 0x42)
+    add_input_area(3, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, &$enter, &$leave, &$enter, 1)
+    start_pointer_tracking(&$moved)
+    set_mouse_position(-0x7FFFFFFF - 1, 0x7FFFFFFF)
+    while game_time() < 600 {
+        poll_input_areas()
+        poll_pointer_tracking()
+        wait(10)
+    }
+    stop_pointer_tracking()
+    debug_log("TRACE:done")
+    end_program()
+}
+function $enter(int _id, int _x, int _y, int _w, int _h) { }
+function $leave(int _id, int _x, int _y, int _w, int _h) { }
+function $moved(int _x, int _y, int _l, int _r) { }
+)");
+    EXPECT_EQ(runWith("100 key down Down\n150 key down Right\n200 key down B\n300 move 5 5\n"
+                      "350 button down left 5 5\n400 key down Return\n"),
+        "done");
+}
+
 // Pointer tracking with every left-button handler logging its tag: P
 // pressed, K click, W double click, S drag start, D dragging (counted), X
 // drag end, H chord; the tags carry the point's x / 50.
