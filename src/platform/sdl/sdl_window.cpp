@@ -355,7 +355,10 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
     };
     // Pointer events over the strips, or while a menu is open, belong to
     // the menus, not to the game.
-    auto inPicture = [&](int y) { return !m_menuOpen && y >= top && y < drawableH - statusPixels(); };
+    const int revealed = m_fullScreen && (m_menuRevealed || m_altHeld) ? px(menuHeight()) : 0;
+    auto inPicture = [&](int y) {
+        return !m_menuOpen && y >= std::max(top, revealed) && y < drawableH - statusPixels();
+    };
     if (sdl.type == SDL_MOUSEMOTION || sdl.type == SDL_MOUSEBUTTONDOWN || sdl.type == SDL_MOUSEBUTTONUP ||
         sdl.type == SDL_MOUSEWHEEL || sdl.type == SDL_KEYDOWN || sdl.type == SDL_KEYUP || sdl.type == SDL_TEXTINPUT)
         m_settleFrames = kSettleFrames;
@@ -427,6 +430,13 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
         return true;
     }
     case SDL_MOUSEMOTION:
+        if (m_fullScreen) {
+            bool reveal = sdl.motion.y <= 3 || (m_menuRevealed && sdl.motion.y < menuHeight());
+            if (reveal != m_menuRevealed) {
+                m_menuRevealed = reveal;
+                m_dirty = true;
+            }
+        }
         if (m_menuOpen)
             return false;
         out = WindowEvent::mouseMove(px(sdl.motion.x), px(sdl.motion.y) - top);
@@ -680,6 +690,7 @@ void SdlWindow::leaveFullScreen()
         return;
     SDL_SetWindowFullscreen(m_window, 0);
     m_fullScreen = false;
+    m_menuRevealed = false;
     SDL_SetWindowBordered(m_window, SDL_TRUE);
     SDL_SetWindowSize(m_window, m_savedW, m_savedH);
     SDL_SetWindowPosition(m_window, m_savedX, m_savedY);
@@ -737,7 +748,7 @@ void SdlWindow::drawFrame()
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    if ((m_menuVisible && !m_fullScreen) || m_altHeld || m_menuOpen)
+    if ((m_menuVisible && !m_fullScreen) || m_altHeld || m_menuOpen || (m_fullScreen && m_menuRevealed))
         drawMenuBar();
     if (m_spec.statusBar)
         drawStatusBar();

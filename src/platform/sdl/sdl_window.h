@@ -106,6 +106,9 @@ private:
     // Frames still drawn after input, so the strips settle (hover, menus).
     int m_settleFrames = 0;
     bool m_fullScreen = false;
+    // Full screen: the menu strip shows over the picture while the pointer
+    // is at the screen's top edge or on the strip.
+    bool m_menuRevealed = false;
     int m_savedX = 0;
     int m_savedY = 0;
     int m_savedW = 0;
