@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A windowed run of the sample game on a virtual X server, recorded with
-# --record and driven through X: a click, then the choice by pointing at
-# both answers, the Left arrow and Return. The recording, replayed headless,
-# must reach the same end: the same lines in the debug log, the same answer.
+# --record and driven through X: a click, a click on each page of the
+# story, then the choice by pointing at both answers, the Left arrow and
+# Return. The recording, replayed headless, must reach the same end: the
+# same lines in the debug log, the same answer.
 # Only the hover lines may differ: which positions a poll sees depends on
 # where the cycles fall between two pointer moves, and a replay's cycles
 # fall elsewhere than the recorded run's (the clicks and keys are kept until
@@ -39,6 +40,11 @@ waitFor() {
 pid=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name "Quoril Hello" | head -1)
 waitFor "hello: waiting for a click or a key"
+xdotool mousemove --window "$win" 300 200 click 1
+# The story's two pages, a click each.
+waitFor "story: page 1"
+xdotool mousemove --window "$win" 300 200 click 1
+waitFor "story: page 2"
 xdotool mousemove --window "$win" 300 200 click 1
 waitFor "choice: はい or いいえ?"
 xdotool mousemove --window "$win" 200 350
