@@ -1,7 +1,7 @@
-// The sample game end to end: headless to its end with its replayed events,
-// its last picture (--screenshot) holds the story's second page in the
-// message window, broken where the line-breaking rules break it and drawn
-// exactly as the console draws those lines.
+// The sample game end to end: headless to its end, its last picture
+// (--screenshot) holds the story's second page in the message window, broken
+// where the line-breaking rules break it and drawn exactly as the console
+// draws those lines.
 #include "graphics/png_decoder.h"
 #include "text_support.h"
 
@@ -26,12 +26,19 @@ constexpr int kWidth = 560;
 constexpr int kHeight = 110;
 
 // Runs the sample on a copy of its game folder; the bytes of the screenshot.
+// Two clicks: the title's, and one that waits until the story's first page
+// takes it (clicks are kept until taken). The second page then waits until
+// the game's own timeout ends it, so the last picture is that page whatever
+// the scenes before it take.
 std::vector<uint8_t> screenshotOfTheSample(const fs::path& work)
 {
     const fs::path game = fs::path(QUORIL_TOOLS_DIR) / ".." / "samples" / "hello";
     fs::copy(game, work / "game", fs::copy_options::recursive);
+    fs::remove(work / "game" / "debugout.log");
     const fs::path shot = work / "last.png";
-    const std::string events = std::string(QUORIL_SOURCE_DIR) + "/samples/hello/click.events";
+    const std::string events = (work / "two-clicks.events").string();
+    std::ofstream(events) << "500 button down left 320 240\n540 button up left 320 240\n"
+                             "700 button down left 320 240\n740 button up left 320 240\n";
     const std::string cmd = "XDG_CONFIG_HOME='" + (work / "config").string() + "' XDG_RUNTIME_DIR='" + work.string() +
         "' '" + QUORIL_TOOLS_DIR + "/quoril' --headless --fixed-step 16 --input '" + events + "' --screenshot '" +
         shot.string() + "' '" + (work / "game").string() + "' 2>/dev/null";
