@@ -104,6 +104,9 @@ public:
     virtual void setCursorVisible(bool visible) = 0;
     virtual bool cursorVisible() const = 0;
     virtual void captureMouse(bool on) = 0;
+    // Keeps the system pointer inside the game picture (the strips
+    // excluded) while on, as pointer tracking does during a press.
+    virtual void confinePointer(bool on) {}
     // Moves the system pointer to a client position.
     virtual void warpMouse(int x, int y) = 0;
     // Whether a virtual key is held right now (the system's own state).

@@ -37,6 +37,7 @@ void PointerTracking::stop()
 {
     m_running = false;
     m_window.captureMouse(false);
+    m_window.confinePointer(false);
 }
 
 bool PointerTracking::handle(const platform::WindowEvent& e, int&)
@@ -48,6 +49,7 @@ bool PointerTracking::handle(const platform::WindowEvent& e, int&)
     int32_t now = m_now();
     if (e.kind == EventKind::ButtonDown) {
         m_window.captureMouse(true);
+        m_window.confinePointer(true);
         b.held = true;
         if (e.doubleClick) {
             b.doubleTime = now == 0 ? 1 : now;
@@ -62,12 +64,14 @@ bool PointerTracking::handle(const platform::WindowEvent& e, int&)
         }
         if (m_current.buttons[kLeft].held && m_current.buttons[kRight].held) {
             m_window.captureMouse(false);
+            m_window.confinePointer(false);
             m_current.buttons[kLeft].held = false;
             m_current.buttons[kRight].held = false;
             m_current.chord = true;
         }
     } else {
         m_window.captureMouse(false);
+        m_window.confinePointer(false);
         b.held = false;
         if (b.drag == 1) {
             b.pendingTime = 0;

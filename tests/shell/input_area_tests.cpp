@@ -312,4 +312,36 @@ TEST_F(InputAreaTest, PointerTrackingReportsClicksDragsDoubleClicksAndChords)
         EXPECT_EQ(runWith(c.events), c.trace) << c.what;
 }
 
+TEST_F(InputAreaTest, APressWhileTrackingKeepsThePointerInThePictureUntilTheRelease)
+{
+    settings();
+    source("start", std::string(kTraceFunctions) + R"(
+function $init() {
+}
+entry function $main() {
+    start_pointer_tracking()
+    while game_time() < 600 {
+        poll_pointer_tracking()
+        wait(10)
+    }
+    debug_log("TRACE:" + @trace)
+    end_program()
+}
+)");
+    struct Case {
+        const char* events;
+        bool confined;
+    } const cases[] = {
+        {"200 button down left 100 100\n", true},                                 // still held at the end
+        {"200 button down left 100 100\n300 button up left 100 100\n", false},    // released
+        {"200 button down left 100 100\n300 button down right 100 100\n", false}, // a chord lets go
+    };
+    for (const Case& c : cases) {
+        bool confined = !c.confined;
+        m_inspect = [&](shell::Program& p) { p.addExitStep("look", [&] { confined = m_window.confined(); }); };
+        runWith(c.events);
+        EXPECT_EQ(confined, c.confined) << c.events;
+    }
+}
+
 } // namespace

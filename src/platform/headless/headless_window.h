@@ -34,6 +34,7 @@ public:
     void setCursorVisible(bool visible) override { m_cursorVisible = visible; }
     bool cursorVisible() const override { return m_cursorVisible; }
     void captureMouse(bool on) override { m_captured = on; }
+    void confinePointer(bool on) override { m_confined = on; }
     void warpMouse(int x, int y) override { m_warps.push_back({x, y}); }
     bool keyHeld(int vk) const override { return vk >= 0 && vk < 256 && m_held[static_cast<size_t>(vk)]; }
     bool capsLockOn() const override { return false; }
@@ -75,6 +76,7 @@ public:
     const std::string& statusText() const { return m_status; }
     bool shown() const { return m_shown; }
     bool captured() const { return m_captured; }
+    bool confined() const { return m_confined; }
     bool alwaysOnTop() const { return m_alwaysOnTop; }
     int presentedFrames() const { return m_presented; }
     size_t pendingEvents() const { return m_queue.size(); }
@@ -96,6 +98,7 @@ private:
     bool m_alwaysOnTop = false;
     bool m_cursorVisible = true;
     bool m_captured = false;
+    bool m_confined = false;
     std::vector<Point> m_warps;
     std::array<bool, 256> m_held {};
     PadState m_pad;

@@ -295,6 +295,24 @@ void SdlWindow::setCursorVisible(bool visible)
 
 void SdlWindow::captureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
+void SdlWindow::confinePointer(bool on)
+{
+    if (!m_window)
+        return;
+    if (!on) {
+        SDL_SetWindowMouseRect(m_window, nullptr);
+        return;
+    }
+    // The rectangle is in window points; the strips are in drawable pixels.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    float r = pixelRatio();
+    int top = static_cast<int>(static_cast<float>(menuPixels()) / r);
+    int bottom = static_cast<int>(static_cast<float>(statusPixels()) / r);
+    SDL_Rect area {0, top, w, std::max(h - top - bottom, 1)};
+    SDL_SetWindowMouseRect(m_window, &area);
+}
+
 void SdlWindow::warpMouse(int x, int y)
 {
     if (!m_window)

@@ -57,6 +57,7 @@ public:
     void setCursorVisible(bool visible) override;
     bool cursorVisible() const override { return m_cursorVisible; }
     void captureMouse(bool on) override;
+    void confinePointer(bool on) override;
     void warpMouse(int x, int y) override;
     bool keyHeld(int vk) const override;
     bool capsLockOn() const override;
