@@ -130,7 +130,6 @@ bool ScreenModes::handle(const platform::WindowEvent& e, int&)
             std::abs(c.width - m_defaultClient.width) * 100 <= m_defaultClient.width * 7 &&
             std::abs(c.height - m_defaultClient.height) * 100 <= m_defaultClient.height * 7) {
             window.setClientSize(m_defaultClient);
-            return false;
         }
         m_presentation.applyGeometry();
         return false;

@@ -209,3 +209,47 @@ main:
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Display, WindowSizeRulesAndMaximising)
+{
+    object("start", kFillAndWait);
+    struct Case {
+        const char* settings;
+        platform::ClientSize dragged;
+        platform::ClientSize want; // the client size at the end
+        int32_t displayW;
+    } const cases[] = {
+        // A free window dragged close to its default size snaps back to it.
+        {"FREEFIXCLIENTAREA 1\n", {660, 505}, {640, 490}, 640},
+        // Further away it keeps the size, and the picture follows.
+        {"FREEFIXCLIENTAREA 1\n", {1280, 970}, {1280, 970}, 1280},
+        // A fixed window does not snap; the picture follows what it got.
+        {"", {660, 505}, {660, 505}, 660},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        settings(std::string("TITLEBAR Test\nREG_LOCAL SIZE") + std::to_string(n++) + "\n" + c.settings);
+        m_window.resizeByUser(c.dragged);
+        m_options.maxGameMs = 300;
+        int32_t displayW = 0;
+        m_inspect = [&](shell::Program& p) {
+            p.addExitStep("probe", [&] { displayW = p.presentation().geometry().displayW; });
+        };
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(m_window.clientSize(), c.want) << c.settings << c.dragged.width;
+        EXPECT_EQ(displayW, c.displayW) << c.settings << c.dragged.width;
+        EXPECT_EQ(m_window.minimumClientSize(), (platform::ClientSize {560, 440}));
+    }
+
+    // Maximising a window asks for full screen.
+    settings("TITLEBAR Test\nREG_LOCAL MAXIMISE\n");
+    m_window.postEvent(platform::WindowEvent::of(platform::EventKind::Maximized));
+    bool full = false;
+    m_inspect = [&](shell::Program& p) { p.addExitStep("probe", [&] { full = p.presentation().fullScreen(); }); };
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(full);
+}
+
+} // namespace

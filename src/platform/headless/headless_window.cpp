@@ -10,8 +10,10 @@ bool HeadlessWindow::create(const WindowSpec& wanted)
 {
     m_spec = wanted;
     m_title = wanted.title;
-    // The status strip is as high as the reserve the picture keeps for it.
-    m_client = {wanted.clientWidth, wanted.clientHeight + (wanted.statusBar ? menuBarHeight() + 10 : 0)};
+    // The status strip is as high as the reserve the picture keeps for it;
+    // a size the "user" gave before the window existed stays.
+    if (!m_resizedByUser)
+        m_client = {wanted.clientWidth, wanted.clientHeight + (wanted.statusBar ? menuBarHeight() + 10 : 0)};
     m_created = true;
     return true;
 }
@@ -66,6 +68,7 @@ void HeadlessWindow::setClientSize(const ClientSize& size)
 void HeadlessWindow::resizeByUser(const ClientSize& size)
 {
     m_client = size;
+    m_resizedByUser = true;
     m_queue.push_back(WindowEvent::of(EventKind::Resized));
 }
 

@@ -55,7 +55,8 @@ public:
     void leaveFullScreen() override;
 
     // For tests and the event replay.
-    // The user drags the window to a new client size (posts Resized).
+    // The user drags the window to a new client size (posts Resized); given
+    // before the window is created, it is the size the window opens with.
     void resizeByUser(const ClientSize& size);
     void setMinimised(bool on) { m_minimised = on; }
     void setDisplayModes(std::vector<DisplayMode> modes) { m_modes = std::move(modes); }
@@ -104,6 +105,7 @@ private:
     PadState m_pad;
     int m_presented = 0;
     ClientSize m_client;
+    bool m_resizedByUser = false;
     ClientSize m_windowedClient;
     ClientSize m_minimum;
     bool m_minimised = false;
