@@ -96,6 +96,12 @@ TEST(GlyphCache, DamagedFilesLeaveAnEmptyCacheForTheFace)
          GlyphCache::LoadResult::Damaged},
         {"offset inside the reserved bytes", [](auto& b) { putU32(b, 65804 + 4 * 0x8141, 2); },
          GlyphCache::LoadResult::Damaged},
+        {"the last key alone, its rows past the data",
+         [](auto& b) {
+             b[268 + 0xFFFF] = 200;
+             putU32(b, 65804 + 4 * 0xFFFF, 4);
+         },
+         GlyphCache::LoadResult::Damaged},
         {"used below 4", [](auto& b) { putU32(b, 327952, 0); }, GlyphCache::LoadResult::Damaged},
         {"used beyond the file", [](auto& b) { putU32(b, 327952, 0xFFFFFFF0u); }, GlyphCache::LoadResult::Short},
         {"face name unterminated", [](auto& b) { std::fill(b.begin(), b.begin() + 260, 'a'); },

@@ -76,6 +76,24 @@ TEST(TextRenderer, CachedGlyphsDrawTheSameAsFreshOnes)
     EXPECT_EQ(fresh, cached);
 }
 
+TEST(TextRenderer, AShortLineAfterALongOneLeavesNoInkBehind)
+{
+    // A line clears only the columns in use: those of the line before must
+    // be paper again, from cached glyphs and fresh ones alike.
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached);
+        RendererFixture f;
+        f.cache.reset(f.state.face, 40, 80);
+        f.state.cacheUsable = cached;
+        f.renderer.renderMask(f.state, sj("漢字かな交じりの長い行です"), {}, 640);
+        EXPECT_EQ(f.renderer.renderMask(f.state, sj("短"), {}, 640), 20);
+        const LineMask& m = f.renderer.mask();
+        for (int y = 0; y < m.height(); ++y)
+            for (int x = 20; x < m.width(); ++x)
+                ASSERT_EQ(m.at(x, y), 255) << x << "," << y;
+    }
+}
+
 TEST(TextRenderer, TextLongerThanTheMaskIsCutAtItsEdge)
 {
     RendererFixture f;
