@@ -91,21 +91,21 @@ TEST(GlyphCache, DamagedFilesLeaveAnEmptyCacheForTheFace)
         {"header cut short", [](auto& b) { b.resize(1000); }, GlyphCache::LoadResult::Short},
         {"glyph data cut short", [](auto& b) { b.resize(b.size() - 1); }, GlyphCache::LoadResult::Short},
         {"offset past the data", [](auto& b) { putU32(b, 65804 + 4 * 0x8141, 1u << 30); },
-         GlyphCache::LoadResult::Damaged},
+            GlyphCache::LoadResult::Damaged},
         {"negative offset", [](auto& b) { putU32(b, 65804 + 4 * 0x8141, 0x80000000u); },
-         GlyphCache::LoadResult::Damaged},
+            GlyphCache::LoadResult::Damaged},
         {"offset inside the reserved bytes", [](auto& b) { putU32(b, 65804 + 4 * 0x8141, 2); },
-         GlyphCache::LoadResult::Damaged},
+            GlyphCache::LoadResult::Damaged},
         {"the last key alone, its rows past the data",
-         [](auto& b) {
-             b[268 + 0xFFFF] = 200;
-             putU32(b, 65804 + 4 * 0xFFFF, 4);
-         },
-         GlyphCache::LoadResult::Damaged},
+            [](auto& b) {
+                b[268 + 0xFFFF] = 200;
+                putU32(b, 65804 + 4 * 0xFFFF, 4);
+            },
+            GlyphCache::LoadResult::Damaged},
         {"used below 4", [](auto& b) { putU32(b, 327952, 0); }, GlyphCache::LoadResult::Damaged},
         {"used beyond the file", [](auto& b) { putU32(b, 327952, 0xFFFFFFF0u); }, GlyphCache::LoadResult::Short},
         {"face name unterminated", [](auto& b) { std::fill(b.begin(), b.begin() + 260, 'a'); },
-         GlyphCache::LoadResult::Stale},
+            GlyphCache::LoadResult::Stale},
         {"another size", [](auto& b) { b[264] = 81; }, GlyphCache::LoadResult::Stale},
     };
     for (const Damage& d : cases) {
