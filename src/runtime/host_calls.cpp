@@ -26,16 +26,16 @@ class HostCalls final : public CallArea {
 public:
     explicit HostCalls(ScriptRuntime& runtime) : m_runtime(runtime) {}
 
-    void screenPage(CallContext& c) { c.returnInt(services().screenPage()); }
-    void fullScreenWidth(CallContext& c) { c.returnInt(services().fullScreenWidth(c.argInt(1), c.argInt(2))); }
-    void fullScreenHeight(CallContext& c) { c.returnInt(services().fullScreenHeight(c.argInt(1), c.argInt(2))); }
+    void screenPage(CallContext& c) { c.returnInt(screen().screenPage()); }
+    void fullScreenWidth(CallContext& c) { c.returnInt(screen().fullScreenWidth(c.argInt(1), c.argInt(2))); }
+    void fullScreenHeight(CallContext& c) { c.returnInt(screen().fullScreenHeight(c.argInt(1), c.argInt(2))); }
 
     // w, h, [x], [y]: remembered for the game-size call.
     void setDisplayPicture(CallContext& c)
     {
         DisplayRequest& display = m_runtime.shell().display;
         display = {c.argInt(1), c.argInt(2), c.hasArg(3) ? c.argInt(3) : 0, c.hasArg(4) ? c.argInt(4) : 0};
-        services().setDisplayPicture(display);
+        screen().setDisplayPicture(display);
         c.returnInt(0);
     }
 
@@ -44,13 +44,13 @@ public:
     {
         int32_t a = c.hasArg(3) ? c.argInt(3) : 1000;
         int32_t b = c.hasArg(4) ? c.argInt(4) : 1000;
-        services().resizeGame(m_runtime.shell().display, a, b, c.argInt(1), c.argInt(2));
+        screen().resizeGame(m_runtime.shell().display, a, b, c.argInt(1), c.argInt(2));
         c.returnInt(0);
     }
 
     void stopFilterMovie(CallContext& c)
     {
-        services().stopFilterMovie();
+        services().movie->stopFilterMovie();
         c.returnInt(0);
     }
 
@@ -64,7 +64,7 @@ public:
             int32_t size = std::clamp(c.argInt(1), 0, 2);
             settings.setUserInt("RegSyukusyou", size);
             if (size != before)
-                services().applyWindowSize(size);
+                services().window->applyWindowSize(size);
         }
         c.returnInt(before);
     }
@@ -86,7 +86,7 @@ public:
         bool allow = c.argInt(1) != 0;
         if (allow)
             m_runtime.shell().droppedFile.clear();
-        services().allowFileDrop(allow);
+        services().window->allowFileDrop(allow);
         c.returnInt(0);
     }
 
@@ -104,13 +104,13 @@ public:
 
     void soundSettings(CallContext& c)
     {
-        services().openSoundSettings();
+        services().settingsDialogs->openSoundSettings();
         c.returnInt(0);
     }
 
     void speedSettings(CallContext& c)
     {
-        services().openSpeedSettings();
+        services().settingsDialogs->openSpeedSettings();
         c.returnInt(0);
     }
 
@@ -135,6 +135,7 @@ public:
 
 private:
     ShellServices& services() { return m_runtime.shell().services(); }
+    DisplayControl& screen() { return m_runtime.shell().services().display.get(); }
 
     void developerOption(CallContext& c, std::string_view name, int fallback)
     {

@@ -29,7 +29,7 @@ public:
     void endProgram(CallContext& c)
     {
         c.returnInt(0);
-        m_runtime.shell().services().exitSequence();
+        m_runtime.shell().services().exit->exitSequence();
         m_runtime.shell().exitRequested = true;
         m_runtime.setRunState(kRunStop);
     }

@@ -73,7 +73,7 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
         m_lookup,
         m_config,
         [saveFolder] { return saveFolder() + "/savedata"; },
-        [&rt] { return rt.shell().services().screenPage(); },
+        [&rt] { return rt.shell().services().display->screenPage(); },
         [&rt] { return rt.scheduler().IsSkipping(); },
         [&rt](std::string_view utf8) { rt.errors().DebugLog(base::utf8ToCp932(utf8)); },
     };

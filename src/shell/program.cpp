@@ -43,7 +43,11 @@ Program::Program(platform::Platform& platform, platform::Window& window, platfor
       m_screenModes(*this, m_presentation)
 {
     runtime::ScriptRuntime& rt = m_engine.runtime();
-    rt.shell().setServices(this);
+    runtime::ShellServices& shell = rt.shell().services();
+    shell.display.set(this);
+    shell.window.set(this);
+    shell.settingsDialogs.set(this);
+    shell.exit.set(this);
     runtime::SchedulerServices& cycle = rt.scheduler().services();
     cycle.input.set(&m_host);
     cycle.requests.set(&m_host);
@@ -66,7 +70,11 @@ Program::~Program()
     cycle.presenter.set(nullptr);
     rt.objects().compilerNotices().set(nullptr);
     rt.errors().services().window.set(nullptr);
-    rt.shell().setServices(nullptr);
+    runtime::ShellServices& shell = rt.shell().services();
+    shell.display.set(nullptr);
+    shell.window.set(nullptr);
+    shell.settingsDialogs.set(nullptr);
+    shell.exit.set(nullptr);
     m_lock.release();
 }
 

@@ -31,7 +31,11 @@
 
 namespace quoril::shell {
 
-class Program final : public runtime::ShellServices, public runtime::ReportWindow {
+class Program final : public runtime::DisplayControl,
+                      public runtime::WindowControl,
+                      public runtime::SettingsDialogs,
+                      public runtime::ProgramExit,
+                      public runtime::ReportWindow {
 public:
     // The platform, window and lock must outlive the program. `stepped` is
     // the headless clock that --fixed-step advances (nullptr otherwise);
@@ -90,7 +94,7 @@ public:
     // before the runtime is released (read marks, system file, ...).
     void addExitStep(std::string name, std::function<void()> step);
 
-    // runtime::ShellServices.
+    // runtime::DisplayControl, WindowControl and SettingsDialogs.
     int32_t screenPage() override { return m_presentation.frontHandle(); }
     int32_t fullScreenWidth(int32_t, int32_t) override { return m_presentation.screenSize().width; }
     int32_t fullScreenHeight(int32_t, int32_t) override { return m_presentation.screenSize().height; }

@@ -37,7 +37,7 @@ std::string hex(uint32_t v)
     return text;
 }
 
-class RecordingShell final : public runtime::ShellServices {
+class RecordingShell final : public runtime::ProgramExit {
 public:
     void exitSequence() override { ++exits; }
     int exits = 0;
@@ -145,10 +145,10 @@ TEST_F(ObjectCallsTest, RestartsEndTheRunningThreadsAndLeaveTheirRequest)
 TEST_F(ObjectCallsTest, EndProgramRunsTheExitSequenceAndEndsTheRun)
 {
     RecordingShell shell;
-    rt().shell().setServices(&shell);
+    rt().shell().services().exit.set(&shell);
     EXPECT_EQ(runBody("sys.drop 0x8D8FB32E 0\npush.i 1\nput.i @after@GLOBAL"), runtime::kRunStop);
     EXPECT_EQ(shell.exits, 1);
     EXPECT_TRUE(rt().shell().exitRequested);
     EXPECT_EQ(global("@after@GLOBAL"), nullptr);
-    rt().shell().setServices(nullptr);
+    rt().shell().services().exit.set(nullptr);
 }
