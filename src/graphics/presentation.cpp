@@ -243,9 +243,10 @@ bool Presentation::toggleAllowed(int64_t nowMs)
 
 void Presentation::invalidate(const Rect& rect)
 {
-    if (!frontPage())
+    Page* front = frontPage();
+    if (!front)
         return;
-    if (zoomPage()) {
+    if (zoomPage() && !front->is8bit) {
         m_zoomCells.mark(rect, m_pageW, m_pageH);
         return;
     }
@@ -307,7 +308,10 @@ void Presentation::paint()
         return;
     }
     const bool moved = !m_shownOnce || !(at == m_shownAt);
-    if (Page* zoom = zoomPage()) {
+    // The bilinear scaler takes 24-bit pictures only: an 8-bit front page
+    // is shown through its palette and stretched by the window instead.
+    Page* zoom = front->is8bit ? nullptr : zoomPage();
+    if (zoom) {
         std::vector<platform::PixelRect> changed;
         const Rect whole {0, 0, static_cast<int32_t>(std::floor(m_pageW * m_geometry.scaleX)),
             static_cast<int32_t>(std::floor(m_pageH * m_geometry.scaleY))};

@@ -354,3 +354,24 @@ TEST_F(Presentation, PointerMapsToTheSamePagePixelInEveryWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Presentation, AnEightBitFrontPageIsShownThroughItsPaletteWhenScaled)
+{
+    resize(1280, 960);
+    graphics::Page* page = m_graphics.pages().create(640, 480, true);
+    int32_t indexed = page->handle;
+    (*page->palette)[7] = {0x10, 0x20, 0x30, 0};
+    std::memset(page->bits, 7, page->byteCount());
+    call(runtime::sys::set_frontbuffer.id, {indexed});
+    m_presentation.paint();
+    // The window gets the page's colours (blue, green, red) to stretch.
+    ASSERT_EQ(m_window.pictureWidth(), 640);
+    EXPECT_EQ(m_window.pictureAt(), (platform::PixelRect {0, 0, 1280, 960}));
+    EXPECT_EQ(m_window.picture()[0], 0x10);
+    EXPECT_EQ(m_window.picture()[1], 0x20);
+    EXPECT_EQ(m_window.picture()[2], 0x30);
+}
+
+} // namespace
