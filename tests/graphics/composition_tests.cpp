@@ -184,6 +184,19 @@ TEST_F(CompositionTest, ASpriteAtFullTransparencyIsNeitherComposedNorPasted)
     EXPECT_EQ(pixelColour(*page(dst), 4, 5), 0u);
     call(sys::sprite_paste, {s, dst});
     EXPECT_EQ(pixelColour(*page(dst), 0, 0), 0x0000FFu);
+
+    // A transformed sprite is pasted from its rotated picture, centred on
+    // the given point, even before any frame built it.
+    int32_t bar = call(sys::page_create_withalfa, {20, 4});
+    call(sys::grp_boxfill, {bar, 0, 0, 20, 4, 0x00FF00});
+    int32_t t = call(sys::sprite_create_transformed, {bar});
+    call(sys::sprite_move, {t, 320, 240});
+    call(sys::sprite_rotate, {t, 90.0f});
+    int32_t big = call(sys::page_create, {100, 100});
+    call(sys::sprite_paste, {t, big, 50, 50});
+    EXPECT_EQ(pixelColour(*page(big), 50, 41), 0x00FF00u);
+    EXPECT_EQ(pixelColour(*page(big), 50, 58), 0x00FF00u);
+    EXPECT_EQ(pixelColour(*page(big), 41, 50), 0u);
 }
 
 TEST_F(CompositionTest, WhileSuspendedNothingOnScreenChangesAndMarksAreDropped)
