@@ -131,6 +131,10 @@ ClientSize SdlWindow::clientSize() const
 bool SdlWindow::create(const WindowSpec& wanted)
 {
     destroy();
+    // Closing the window is the player's question ("Close"); SDL's quit
+    // event then comes only from a termination signal or the session
+    // ending, which must not wait for an answer nobody gives.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         return false;
     m_spec = wanted;
@@ -382,7 +386,7 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
         m_settleFrames = kSettleFrames;
     switch (sdl.type) {
     case SDL_QUIT:
-        out = WindowEvent::of(EventKind::Close);
+        out = WindowEvent::of(EventKind::CloseRequest);
         return true;
     case SDL_WINDOWEVENT:
         switch (sdl.window.event) {
