@@ -3,6 +3,7 @@
 
 #include "base/cp932.h"
 #include "base/settings_access.h"
+#include "persist/save_slots.h"
 #include "persist/system_file.h"
 #include "persist/value_block.h"
 #include "platform/file_system.h"
@@ -17,25 +18,17 @@ constexpr char kEternalsFailed[] = "エターナルフラグの読み込みに�
 
 } // namespace
 
-std::string SystemData::path(const char* relative)
-{
-    std::string name(relative);
-    for (char& c : name)
-        if (c == '\\')
-            c = '/';
-    std::string folder = m_s.saveFolder();
-    return folder.empty() ? name : folder + "/" + name;
-}
+std::string SystemData::path(const char* relative) { return pathInFolder(m_s.saveFolder(), relative); }
 
 bool SystemData::savingDisabled() { return m_s.settings.gameInt("LOADSAVEDISABLE", 0) == 1; }
 
-void SystemData::loadOnce()
+// Both files are read even while saving is disabled: they hold what the
+// player earned, only games are not saved and loaded then.
+void SystemData::loadReadMarksOnce()
 {
-    if (m_loaded)
+    if (m_marksLoaded)
         return;
-    m_loaded = true;
-    // Read even while saving is disabled: the files hold what the player
-    // earned, only games are not saved and loaded then.
+    m_marksLoaded = true;
     std::string error;
     if (auto bytes = platform::readWholeFile(m_s.files, path(kReadMarkFileName))) {
         if (!m_readMarks.load(*bytes, error)) {
@@ -43,6 +36,14 @@ void SystemData::loadOnce()
             keepDamaged(kReadMarkFileName, *bytes);
         }
     }
+}
+
+void SystemData::loadSystemFileOnce()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    std::string error;
     auto bytes = platform::readWholeFile(m_s.files, path(kSystemFileName));
     if (!bytes)
         return;

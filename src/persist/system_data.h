@@ -35,9 +35,16 @@ class SystemData {
 public:
     explicit SystemData(SystemDataServices services) : m_s(std::move(services)) {}
 
-    // At every game reset; only the first one reads the files.
-    void loadOnce();
-    bool loaded() const { return m_loaded; }
+    // At every game reset; only the first one reads the files: the read
+    // marks early in the reset, the system file later (loadOnce: both).
+    void loadReadMarksOnce();
+    void loadSystemFileOnce();
+    void loadOnce()
+    {
+        loadReadMarksOnce();
+        loadSystemFileOnce();
+    }
+    bool loaded() const { return m_loaded || m_marksLoaded; }
 
     // The system file: after every save and at exit. Nothing is written
     // while saving and loading are disabled; write failures are silent.
@@ -58,6 +65,7 @@ private:
     SeenNames m_seen;
     ReadMarkStore m_readMarks;
     bool m_loaded = false;
+    bool m_marksLoaded = false;
 };
 
 } // namespace quoril::persist

@@ -220,41 +220,56 @@ uint32_t ValueBlockWriter::writeArray(const ScriptArray* a)
     return offset;
 }
 
+bool readValueSections(std::span<const ValueSection> sections, std::span<const uint8_t> block, std::string& error)
+{
+    for (const ValueSection& section : sections) {
+        section.out->clear();
+        if (section.entries.size() / kEntrySize < section.count) {
+            error = "the file holds fewer variable entries than it counts";
+            return false;
+        }
+    }
+    // One reader for every section: an object shared between sections is
+    // rebuilt once and shared again.
+    BlockReader objects(block);
+    auto fail = [&] {
+        for (const ValueSection& section : sections)
+            releaseValues(*section.out);
+        return false;
+    };
+    for (const ValueSection& section : sections) {
+        std::vector<ScriptValue>& out = *section.out;
+        out.reserve(section.count);
+        for (uint32_t i = 0; i < section.count; ++i) {
+            size_t at = size_t(i) * kEntrySize;
+            ScriptValue v = ScriptValue::makeInt(0);
+            v.hash = get32(section.entries, at);
+            uint32_t type = get32(section.entries, at + 4);
+            uint32_t third = get32(section.entries, at + 8);
+            v.cls = section.cls;
+            if (type > runtime::kTypeStringArray) {
+                error = "variable entry " + std::to_string(i) + " has the unknown type " + std::to_string(type);
+                return fail();
+            }
+            v.type = static_cast<uint8_t>(type);
+            if (runtime::isObjectType(type)) {
+                v.object = static_cast<runtime::ObjectHeader*>(objects.object(third, type, error));
+                if (!v.object)
+                    return fail();
+            } else {
+                v.i = static_cast<int32_t>(get32(section.entries, at + 12));
+            }
+            out.push_back(v);
+        }
+    }
+    return true;
+}
+
 bool readValues(std::span<const uint8_t> entries, uint32_t count, std::span<const uint8_t> block, uint8_t cls,
     std::vector<ScriptValue>& out, std::string& error)
 {
-    out.clear();
-    if (entries.size() / kEntrySize < count) {
-        error = "the file holds fewer variable entries than it counts";
-        return false;
-    }
-    BlockReader objects(block);
-    out.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        size_t at = size_t(i) * kEntrySize;
-        ScriptValue v = ScriptValue::makeInt(0);
-        v.hash = get32(entries, at);
-        uint32_t type = get32(entries, at + 4);
-        uint32_t third = get32(entries, at + 8);
-        v.cls = cls;
-        if (type > runtime::kTypeStringArray) {
-            error = "variable entry " + std::to_string(i) + " has the unknown type " + std::to_string(type);
-            releaseValues(out);
-            return false;
-        }
-        v.type = static_cast<uint8_t>(type);
-        if (runtime::isObjectType(type)) {
-            v.object = static_cast<runtime::ObjectHeader*>(objects.object(third, type, error));
-            if (!v.object) {
-                releaseValues(out);
-                return false;
-            }
-        } else {
-            v.i = static_cast<int32_t>(get32(entries, at + 12));
-        }
-        out.push_back(v);
-    }
-    return true;
+    ValueSection section {entries, count, cls, &out};
+    return readValueSections({&section, 1}, block, error);
 }
 
 void releaseValues(std::vector<ScriptValue>& values)

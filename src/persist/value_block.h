@@ -42,6 +42,20 @@ private:
 bool readValues(std::span<const uint8_t> entries, uint32_t count, std::span<const uint8_t> block, uint8_t cls,
     std::vector<runtime::ScriptValue>& out, std::string& error);
 
+// One section of entries for readValueSections: its entries, how many, the
+// storage class its values get, and where they go.
+struct ValueSection {
+    std::span<const uint8_t> entries;
+    uint32_t count = 0;
+    uint8_t cls = 0;
+    std::vector<runtime::ScriptValue>* out = nullptr;
+};
+
+// readValues for several sections against one block (a save's globals,
+// thread-globals and stack): objects shared across sections are shared
+// again. On a fault every section's values are released.
+bool readValueSections(std::span<const ValueSection> sections, std::span<const uint8_t> block, std::string& error);
+
 // Releases the values' references and empties the list.
 void releaseValues(std::vector<runtime::ScriptValue>& values);
 

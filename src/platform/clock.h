@@ -26,4 +26,8 @@ public:
     virtual LocalTime localTime() = 0;
 };
 
+// A file's last-write time (100-ns units since 1601-01-01, as FileInfo
+// holds it) in local calendar time.
+LocalTime localTimeOfFileTime(uint64_t fileTime);
+
 } // namespace quoril::platform

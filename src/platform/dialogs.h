@@ -19,6 +19,13 @@ public:
     // Save-file chooser; the chosen absolute path, or nullopt when cancelled.
     virtual std::optional<std::string> chooseSaveFile(const std::string& title, const std::string& filter,
         const std::string& defaultExtension, const std::string& folder, const std::string& proposedName) = 0;
+    // Open-file chooser for an existing file; the chosen absolute path, or
+    // nullopt when cancelled. A platform without one chooses nothing.
+    virtual std::optional<std::string> chooseOpenFile(const std::string& title, const std::string& filter,
+        const std::string& defaultExtension, const std::string& folder)
+    {
+        return std::nullopt;
+    }
     // Text entry that closes only with OK; returns the entered UTF-8 text.
     virtual std::string enterText(const std::string& title, const std::string& prompt, const std::string& initial) = 0;
 };

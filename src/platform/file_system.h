@@ -97,9 +97,17 @@ public:
     virtual bool removeEmptyDirectory(const std::string& path) { return false; }
     virtual bool createDirectories(const std::string& path) = 0;
     virtual bool copyFile(const std::string& from, const std::string& to) = 0;
+    // Sets a file's last-write time (FileInfo's scale); false when it cannot.
+    virtual bool setWriteTime(const std::string& path, uint64_t writeTime) { return false; }
+    // Whether files can be created in the folder (a game installed
+    // read-only cannot keep its saves beside it).
+    virtual bool canWriteInto(const std::string& folder) { return true; }
 };
 
 // Reads a whole file; nullopt when it cannot be opened.
 std::optional<std::vector<uint8_t>> readWholeFile(FileSystem& fs, const std::string& path);
+// Reads the first n bytes (fewer when the file is shorter); nullopt when it
+// cannot be opened.
+std::optional<std::vector<uint8_t>> readFileStart(FileSystem& fs, const std::string& path, size_t n);
 
 } // namespace quoril::platform

@@ -157,11 +157,20 @@ void CycleHost::menuModeCheck()
     };
     actions.wideMode = [this] { return m_program.engine().config().store().readInt("WideMode", 0); };
     actions.saveLoad = [this](int code) {
-        m_program.notBuilt(code == 5 ? "Qロード" : code == 6 ? "Qセーブ" : code == 2 ? "名前を指定してロード"
-                                                                                     : "名前を指定してセーブ");
+        persist::SaveGames& saves = m_program.engine().saves();
+        if (code == 2)
+            saves.namedLoad();
+        else if (code == 4)
+            saves.namedSave();
+        else if (code == 5)
+            saves.quickLoad();
+        else if (code == 6)
+            saves.quickSave();
     };
     requests.process(actions);
 }
+
+bool CycleHost::loadRequested() { return m_program.runtime().runState() == runtime::kRunLoadRequested; }
 
 bool CycleHost::titleRequested()
 {

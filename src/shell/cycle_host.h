@@ -54,6 +54,7 @@ public:
     void resetInputState() override;
     // runtime::MenuRequests.
     void menuModeCheck() override;
+    bool loadRequested() override;
     bool titleRequested() override;
     void refreshMenu() override;
     // runtime::Idler.

@@ -11,6 +11,7 @@
 #include "graphics/scaling_calls.h"
 #include "graphics/sprite_calls.h"
 #include "mahjong/mahjong_calls.h"
+#include "persist/save_calls.h"
 #include "persist/system_calls.h"
 #include "platform/memory_info.h"
 #include "shell/console_voice_link.h"
@@ -54,19 +55,28 @@ Engine::Engine(platform::Platform& platform, platform::AudioSink* audio)
     m_volumeLink.channels = m_channels.get();
     m_config.volumeListener().set(&m_volumeLink);
     runtime::ScriptRuntime& rt = *m_runtime;
-    // Saves, the system file and the text's caches share one folder.
+    // Saves, the system file and the text's caches share one folder: the
+    // game folder, unless that cannot be written.
+    m_saveFolder = std::make_unique<persist::SaveFolder>(platform.files, platform.environment, m_config, m_errors);
     auto saveFolder = [this] {
         std::string base = m_lookup.baseFolder();
         if (base.empty())
             base = m_platform.files.currentDirectory() + "/";
         while (base.size() > 1 && base.back() == '/')
             base.pop_back();
-        return base;
+        return m_saveFolder->resolve(base);
     };
     m_systemData = std::make_unique<persist::SystemData>(
         persist::SystemDataServices {platform.files, m_config, m_errors, rt.eternals(), saveFolder});
     rt.readMarks().set(&m_systemData->readMarks());
     persist::registerSystemCalls(m_runtime->syscalls(), *m_runtime, *m_systemData);
+    persist::SaveHooks saveHooks;
+    saveHooks.sound = [this] { return savedSound(); };
+    saveHooks.messageWindowOpen = [this] { return m_text->console().shown(); };
+    saveHooks.history = [this] { return m_text->console().history().bytes(); };
+    saveHooks.restoreHistory = [this](std::span<const uint8_t> bytes) { m_text->console().history().restore(bytes); };
+    m_saves = std::make_unique<persist::SaveGames>(persist::SaveServices {rt, *m_systemData, saveFolder, saveHooks});
+    persist::registerSaveCalls(m_runtime->syscalls(), *m_runtime, *m_saves, m_graphics);
     text::TextServices textServices {
         m_graphics,
         platform.files,
@@ -112,10 +122,46 @@ Engine::~Engine()
     m_text.reset();
 }
 
+persist::SavedChannels Engine::savedSound()
+{
+    sound::SavedSound s = m_channels->savedSound();
+    persist::SavedChannels out;
+    out.music = s.music;
+    out.music2 = s.music2;
+    out.musicVolume = s.musicLevel;
+    out.musicLoop = s.musicLoops;
+    out.lastVoiceVolume = s.lastVoiceLevel;
+    for (int c = 0; c < persist::kSoundChannels && c < sound::kEffectChannels; ++c) {
+        out.sound[c] = s.sound[c];
+        out.sound2[c] = s.sound2[c];
+        out.soundVolume[c] = s.soundLevel[c];
+    }
+    return out;
+}
+
+void Engine::restoreSound(const persist::SavedChannels& saved)
+{
+    sound::SavedSound s;
+    s.music = saved.music;
+    s.music2 = saved.music2;
+    s.musicLevel = saved.musicVolume;
+    s.musicLoops = saved.musicLoop;
+    s.lastVoiceLevel = saved.lastVoiceVolume;
+    for (int c = 0; c < persist::kSoundChannels && c < sound::kEffectChannels; ++c) {
+        s.sound[c] = saved.sound[c];
+        s.sound2[c] = saved.sound2[c];
+        s.soundLevel[c] = saved.soundVolume[c];
+    }
+    m_channels->RestoreSound(s);
+}
+
 Engine::DataSetup Engine::prepareGameData(bool discardCache)
 {
     DataSetup setup = prepareSettings();
     prepareSources(setup, discardCache);
+    // Without the program's game reset (tools, tests of the engine), what
+    // outlives saves is read here, once the save folder is known.
+    m_systemData->loadOnce();
     return setup;
 }
 
@@ -161,9 +207,6 @@ void Engine::prepareSources(DataSetup& setup, bool discardCache)
         setup.scrambleKeyFailed = true;
         setup.scrambleKeyProblem = key.problem.text();
     }
-    // The first game reset's part: what outlives saves is read once, now
-    // that the save folder is known. Later resets leave it alone.
-    m_systemData->loadOnce();
 }
 
 } // namespace quoril::shell

@@ -9,6 +9,8 @@
 #include "data/data_lookup.h"
 #include "graphics/graphics.h"
 #include "mahjong/table.h"
+#include "persist/save_folder.h"
+#include "persist/save_games.h"
 #include "persist/system_data.h"
 #include "platform/audio_sink.h"
 #include "platform/headless/null_audio_sink.h"
@@ -70,6 +72,10 @@ public:
     sound::SoundChannels& channels() { return *m_channels; }
     text::TextSystem& text() { return *m_text; }
     persist::SystemData& systemData() { return *m_systemData; }
+    persist::SaveGames& saves() { return *m_saves; }
+    // The sound state a save keeps, and its restoring after a load.
+    persist::SavedChannels savedSound();
+    void restoreSound(const persist::SavedChannels& saved);
 
 private:
     platform::Platform& m_platform;
@@ -87,7 +93,9 @@ private:
     std::unique_ptr<sound::ScriptChannelHost> m_channelHost;
     std::unique_ptr<sound::SoundChannels> m_channels;
     std::unique_ptr<text::TextSystem> m_text;
+    std::unique_ptr<persist::SaveFolder> m_saveFolder;
     std::unique_ptr<persist::SystemData> m_systemData;
+    std::unique_ptr<persist::SaveGames> m_saves;
     std::unique_ptr<sound::VoiceCommandConsole> m_voiceLink;
     // Volume calls reach what plays.
     struct VolumeLink final : config::VolumeListener {

@@ -130,6 +130,9 @@ public:
         m_program.inputAreas().putBack();
         c.returnInt(0);
     }
+    // Saves and loads under a file name, through the file dialogs.
+    void namedSave(CallContext& c) { c.returnInt(m_program.engine().saves().namedSave()); }
+    void namedLoad(CallContext& c) { c.returnInt(m_program.engine().saves().namedLoad()); }
 
 private:
     Program& m_program;
@@ -168,6 +171,8 @@ void registerInputCalls(runtime::SyscallTable& table, runtime::ScriptRuntime& ru
     requests.bind<&I::unlock>(sys::unlock_system_menu, calls);
     requests.bind<&I::enterMenuMode>(sys::enter_menu_mode, calls);
     requests.bind<&I::leaveMenuMode>(sys::leave_menu_mode, calls);
+    requests.bind<&I::namedSave>(sys::named_save, calls);
+    requests.bind<&I::namedLoad>(sys::named_load, calls);
 }
 
 } // namespace quoril::shell

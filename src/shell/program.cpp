@@ -58,6 +58,13 @@ Program::Program(platform::Platform& platform, platform::Window& window, platfor
     registerInputCalls(rt.syscalls(), rt, *this);
     registerInputAreaCalls(rt.syscalls(), rt, *this);
     graphics::registerPresentationCalls(rt.syscalls(), rt, m_engine.graphics(), m_presentation, m_screenModes);
+    persist::SaveHooks& saves = m_engine.saves().hooks();
+    saves.refreshMenu = [this] { refreshMenu(); };
+    saves.leaveMenuMode = [this] {
+        m_requests.leaveMenuMode();
+        m_areas.dropAside();
+    };
+    saves.resetInput = [this] { m_host.resetInputState(); };
 }
 
 Program::~Program()
@@ -69,6 +76,7 @@ Program::~Program()
     cycle.idler.set(nullptr);
     cycle.presenter.set(nullptr);
     rt.objects().compilerNotices().set(nullptr);
+    m_engine.saves().hooks() = {};
     rt.errors().services().window.set(nullptr);
     runtime::ShellServices& shell = rt.shell().services();
     shell.display.set(nullptr);
@@ -145,17 +153,53 @@ void Program::allowFileDrop(bool allow)
 
 void Program::resetGameState()
 {
-    // The game reset of the persistence (system file, read marks, the main
-    // thread) in the part that exists: every thread and the events of the
-    // game go, timing is reset and a fresh main thread waits.
+    // The game reset before every new game and every load, in its order.
     runtime::ScriptRuntime& rt = m_engine.runtime();
-    rt.threads().freeAll();
-    rt.events().releaseNonPermanent();
-    rt.scheduler().resetTiming();
+    persist::SaveGames& saves = m_engine.saves();
+    persist::SystemData& system = m_engine.systemData();
+    // 1. Requests, menu mode and the save flags.
     m_requests.reset();
+    saves.resetFlags();
+    // 2. The read marks, at the first reset of the process.
+    system.loadReadMarksOnce();
+    // 3. Input, the screen's shaking, the skip and auto modes.
+    m_host.resetInputState();
+    stopScreenShake();
+    runtime::SkipModes& modes = rt.scheduler().modes();
+    modes.forceSkip = false;
+    modes.readSkip = false;
+    modes.autoMode = false;
+    modes.choiceSkip = false;
+    // 4. Sound (unless the script asked to keep it across this reset). The
+    // first game after start-up keeps the music of the global
+    // initialisation, whose effects start-up has stopped already.
+    if (!m_musicOfInitPlays)
+        m_engine.channels().ResetSound();
+    m_musicOfInitPlays = false;
+    // 5. The script's sprites, grids and pages, the events that
+    // are not permanent, the message window, timing and the always-read
+    // filter.
+    m_engine.graphics().composition().gameReset();
+    rt.events().releaseNonPermanent();
+    rt.interpreter().pendingMessage().clear();
+    m_engine.text().console().reset();
+    rt.scheduler().resetTiming();
+    system.readMarks().setAlwaysRead("");
+    // 6. The system file, at the first reset of the process.
+    system.loadSystemFileOnce();
+    // 7. The globals.
+    rt.globals().clear();
+    // 8. The snapshot and the message history.
+    saves.resetSnapshot();
+    // 9. A fresh main thread.
+    rt.threads().freeAll();
     rt.setRunState(runtime::kRunContinue);
     rt.createMainThread();
+    // 10. The menu.
+    refreshMenu();
 }
+
+void Program::stopScreenShake() { m_presentation.setShake(0, 0); }
 
 int Program::startUp()
 {
@@ -357,8 +401,7 @@ void Program::refreshMenu()
     runtime::SkipModes& modes = m_engine.runtime().scheduler().modes();
     s.nextChoiceAvailable = modes.nextChoiceAvailable;
     s.previousChoiceAvailable = modes.previousChoiceAvailable;
-    // Saving becomes a question of the save files once they exist.
-    s.savingAvailable = !m_state.settings.loadSaveDisable;
+    s.savingAvailable = !m_state.settings.loadSaveDisable && m_engine.saves().savingAvailable();
     s.selfVoicing = m_engine.text().selfVoicing().enabled();
     m_window.setMenu(buildMenu(m_state.menuChoices, s));
 }
@@ -487,6 +530,7 @@ bool Program::runGlobalInit()
     rt.runFunction({start->code.get() + init->offset, start});
     // Effects the initialisation started do not outlive it; its music does.
     m_engine.channels().stopSoundEffects();
+    m_musicOfInitPlays = true;
     // Everything the global initialisation made belongs to the system from
     // now on: its events, pages and sprites outlive every game reset.
     rt.events().makeAllPermanent();
@@ -536,13 +580,19 @@ int Program::runLoop()
             // The screen page is the front page again for the next start.
             if (graphics::Page* screen = m_engine.graphics().pages().find(m_presentation.screenPageHandle()))
                 m_presentation.switchFrontPage(screen);
-            if (result == runtime::kRunLoadRequested) {
-                // Loading a saved game arrives with the save files; until
-                // then the request starts a new game.
-                notBuilt("ロード");
+            if (result != runtime::kRunLoadRequested)
                 break;
-            }
-            break;
+            // A saved game: the reset, the main thread rebuilt from the
+            // file, the sound as it was; the thread resumes at its save
+            // point. A file that does not load leaves the reset state, from
+            // which a new game starts.
+            resetGameState();
+            persist::LoadOutcome outcome = m_engine.saves().performLoad();
+            if (!outcome.restored)
+                break;
+            m_engine.restoreSound(outcome.sound);
+            loaded = 1;
+            messageWindow = outcome.messageWindowOpen;
         }
         if (rt.shell().exitRequested && !m_state.quitRequested)
             exitSequence();

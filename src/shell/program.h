@@ -115,7 +115,10 @@ public:
     std::string caption() override;
     void exitAfterCancel() override;
 
-    // The game reset of a new game or a load: threads, events and timing.
+    // The game reset before a new game and before every load, in its order
+    // (requests and save flags, read marks, input and skip modes, sound,
+    // sprites, events, message window and timing, system file, globals,
+    // snapshot and history, a fresh main thread, the menu).
     void resetGameState();
 
 private:
@@ -129,6 +132,7 @@ private:
     void prerenderGlyphCaches();
     // The releases of the exit sequence, once no script code runs.
     void releaseAll();
+    void stopScreenShake();
     // Raises the start event with the loaded flag and the message-window flag.
     void raiseStartEvent(int loaded, int messageWindowOpen);
     // --screenshot: the front page as a PNG file; false when it cannot be written.
@@ -160,6 +164,9 @@ private:
     };
     std::vector<ExitStep> m_exitSteps;
     bool m_exitDone = false;
+    // Set when the global initialisation ends: the first game reset after it
+    // leaves its music playing.
+    bool m_musicOfInitPlays = false;
     bool m_released = false;
 };
 

@@ -196,19 +196,20 @@ TEST_F(Program, ADroppedSourceStartsTheCompilerBesideItOutsideReleaseMode)
 
 TEST_F(Program, RestartCallStartsTheGameAgain)
 {
+    // The count is eternal: every game reset clears the globals.
     settings();
     object("start", R"(.entry main
 .function $init@GLOBAL
     push.i 0
-    put.i @starts@GLOBAL
+    put.i #starts@GLOBAL
     ret
 .function $main@GLOBAL
 main:
     push.s "game begins"
     sys.drop 0xF3679C34 1
-    load.i @starts@GLOBAL++
+    load.i #starts@GLOBAL++
     pop
-    load.i @starts@GLOBAL
+    load.i #starts@GLOBAL
     push.i 3
     lt.i
     jf done
@@ -224,14 +225,15 @@ done:
 
 TEST_F(Program, PagesMadeByTheGlobalInitialisationAreKept)
 {
-    // A kept page survives a release without force; a page made later does not.
+    // A kept page survives a release without force; a page made later does
+    // not. The first handle is eternal: the game reset clears the globals.
     settings();
     object("start", R"(.entry main
 .function $init@GLOBAL
     push.i 8
     push.i 8
     sys 0x83D81F59 2
-    put.i @a@GLOBAL
+    put.i #a@GLOBAL
     ret
 .function $main@GLOBAL
 main:
@@ -239,11 +241,11 @@ main:
     push.i 8
     sys 0x83D81F59 2
     put.i @b@GLOBAL
-    load.i @a@GLOBAL
+    load.i #a@GLOBAL
     sys.drop 0xC50DFD06 1
     load.i @b@GLOBAL
     sys.drop 0xC50DFD06 1
-    load.i @a@GLOBAL
+    load.i #a@GLOBAL
     sys 0x8D84B83F 1
     jf agone
     push.s "init page kept"
@@ -355,15 +357,26 @@ TEST_F(Program, GuiExitDialogPostsRequest95ToTheScripts)
     EXPECT_TRUE(posted);
 }
 
+// F2 asks for the save screen only while saving is available, which this
+// game, passing no save point, never makes it.
 TEST_F(Program, FunctionKeysAndMenuCommandsPostTheirRequests)
 {
     struct Case {
         const char* event;
         int request;
     } const cases[] = {
-        {"key down F2", 3}, {"key down F3", 1}, {"key down F12", 98}, {"command 40045", 6}, {"command 40046", 5},
-        {"command 40047", 97}, {"command 40048", 96}, {"command 40049", 94}, {"command 40042", 98},
-        {"key down F2 alt", 4}, {"key down F3 alt", 2}, {"command 40011", 4},
+        {"key down F2", 0},
+        {"key down F3", 1},
+        {"key down F12", 98},
+        {"command 40045", 6},
+        {"command 40046", 5},
+        {"command 40047", 97},
+        {"command 40048", 96},
+        {"command 40049", 94},
+        {"command 40042", 98},
+        {"key down F2 alt", 4},
+        {"key down F3 alt", 2},
+        {"command 40011", 4},
     };
     settings();
     object("start", kWaitForInput);

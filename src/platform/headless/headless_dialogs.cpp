@@ -90,10 +90,20 @@ BoxAnswer HeadlessDialogs::messageBox(const std::string& text, const std::string
     return m_shown.back().answer;
 }
 
-std::optional<std::string> HeadlessDialogs::chooseSaveFile(const std::string&, const std::string&,
-    const std::string&, const std::string&, const std::string&)
+std::optional<std::string> HeadlessDialogs::chooseSaveFile(const std::string&, const std::string&, const std::string&,
+    const std::string& folder, const std::string& proposedName)
 {
+    m_lastFolder = folder;
+    m_lastProposed = proposedName;
     return m_saveAnswer;
+}
+
+std::optional<std::string> HeadlessDialogs::chooseOpenFile(
+    const std::string&, const std::string&, const std::string&, const std::string& folder)
+{
+    m_lastFolder = folder;
+    m_lastProposed.clear();
+    return m_openAnswer;
 }
 
 std::string HeadlessDialogs::enterText(const std::string&, const std::string&, const std::string& initial)

@@ -38,6 +38,8 @@ public:
         BoxButtons buttons) override;
     std::optional<std::string> chooseSaveFile(const std::string& title, const std::string& filter,
         const std::string& defaultExtension, const std::string& folder, const std::string& proposedName) override;
+    std::optional<std::string> chooseOpenFile(const std::string& title, const std::string& filter,
+        const std::string& defaultExtension, const std::string& folder) override;
     std::string enterText(const std::string& title, const std::string& prompt, const std::string& initial) override;
 
     void setPolicy(AnswerPolicy policy) { m_policy = policy; }
@@ -46,6 +48,11 @@ public:
     void setResponder(std::function<BoxAnswer(const ShownBox&)> responder) { m_responder = std::move(responder); }
     // Save dialogs answer this path (nullopt: cancelled).
     void setSaveFileAnswer(std::optional<std::string> path) { m_saveAnswer = std::move(path); }
+    // Open dialogs answer this path (nullopt: cancelled).
+    void setOpenFileAnswer(std::optional<std::string> path) { m_openAnswer = std::move(path); }
+    // What the last file dialog proposed: its folder and file name.
+    const std::string& lastDialogFolder() const { return m_lastFolder; }
+    const std::string& lastProposedName() const { return m_lastProposed; }
     void setTextAnswer(std::optional<std::string> text) { m_textAnswer = std::move(text); }
 
     const std::vector<ShownBox>& shown() const { return m_shown; }
@@ -58,6 +65,9 @@ private:
     bool m_print;
     std::function<BoxAnswer(const ShownBox&)> m_responder;
     std::optional<std::string> m_saveAnswer;
+    std::optional<std::string> m_openAnswer;
+    std::string m_lastFolder;
+    std::string m_lastProposed;
     std::optional<std::string> m_textAnswer;
     std::vector<ShownBox> m_shown;
     // The last box was a retry box that the policy answered Retry.

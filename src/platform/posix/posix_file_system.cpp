@@ -366,3 +366,26 @@ bool PosixFileSystem::copyFile(const std::string& from, const std::string& to)
 }
 
 } // namespace quoril::platform
+
+namespace quoril::platform {
+
+bool PosixFileSystem::setWriteTime(const std::string& path, uint64_t writeTime)
+{
+    constexpr uint64_t kEpochOffset = 116444736000000000ull; // 1601 to 1970 in 100-ns units
+    if (writeTime < kEpochOffset)
+        return false;
+    uint64_t since = writeTime - kEpochOffset;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(since / 10000000ull);
+    times[1].tv_nsec = static_cast<long>(since % 10000000ull * 100);
+    return ::utimensat(AT_FDCWD, absolute(path).c_str(), times, 0) == 0;
+}
+
+bool PosixFileSystem::canWriteInto(const std::string& folder)
+{
+    return ::access(absolute(folder).c_str(), W_OK | X_OK) == 0;
+}
+
+} // namespace quoril::platform

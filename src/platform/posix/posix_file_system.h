@@ -26,6 +26,8 @@ public:
     bool removeEmptyDirectory(const std::string& path) override;
     bool createDirectories(const std::string& path) override;
     bool copyFile(const std::string& from, const std::string& to) override;
+    bool setWriteTime(const std::string& path, uint64_t writeTime) override;
+    bool canWriteInto(const std::string& folder) override;
 
     // The temporary file of a whole-file write: TARGET.tmpPID-XXXXXXXX.
     static std::string temporaryName(const std::string& target, long pid, uint32_t random);

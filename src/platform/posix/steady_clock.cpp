@@ -41,4 +41,13 @@ LocalTime systemLocalTime()
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+LocalTime localTimeOfFileTime(uint64_t fileTime)
+{
+    constexpr uint64_t kEpochOffset = 116444736000000000ull; // 1601 to 1970 in 100-ns units
+    std::time_t t = fileTime > kEpochOffset ? static_cast<std::time_t>((fileTime - kEpochOffset) / 10000000ull) : 0;
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
 } // namespace quoril::platform
