@@ -77,7 +77,11 @@ void SaveGames::savePoint(std::optional<std::string_view> title, bool fromMainTh
         std::span<const uint8_t> h = m_s.hooks.history();
         std::copy_n(h.begin(), std::min(h.size(), m_header.history.size()), m_header.history.begin());
     }
+    bool first = !m_snapshotTaken;
     m_snapshotTaken = true;
+    // The first snapshot makes saving available: the menu offers it.
+    if (first && m_s.hooks.refreshMenu)
+        m_s.hooks.refreshMenu();
 }
 
 bool SaveGames::writeFile(const std::string& path, std::span<const uint8_t> bytes)

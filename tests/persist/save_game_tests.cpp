@@ -5,6 +5,7 @@
 #include "persist/save_format.h"
 #include "persist/save_slots.h"
 #include "script/compiler.h"
+#include "shell/menu_layout.h"
 
 using namespace quoril;
 using namespace quoril::testing;
@@ -37,6 +38,26 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     bool exists(const std::filesystem::path& rel) { return std::filesystem::exists(m_dir / rel); }
+    // Whether the menu item is enabled in the menu the window shows now.
+    static bool enabledIn(const std::vector<platform::MenuItem>& items, int id, bool& found)
+    {
+        for (const platform::MenuItem& item : items) {
+            if (item.id == id) {
+                found = true;
+                return item.enabled;
+            }
+            if (bool on = enabledIn(item.children, id, found); found)
+                return on;
+        }
+        return false;
+    }
+    bool menuEnabled(int id)
+    {
+        bool found = false;
+        bool on = enabledIn(m_window.menu().menus, id, found);
+        EXPECT_TRUE(found) << id;
+        return on;
+    }
 };
 
 const char* kHeader = R"(
@@ -137,6 +158,196 @@ TEST_F(Saves, SaveOfAnEarlierBuildLoadsAndPlaysOn)
     std::string text = log();
     EXPECT_EQ(count(text, "count 7 ratio 3 name hero arr 11 words two mine 42 local0"), 1u) << text;
     EXPECT_EQ(count(text, "result 64"), 1u) << text;
+}
+
+// Quick save and quick load through their menu commands: the quick save
+// writes the snapshot of the save point, not the state of the moment; the
+// quick load asks first and resumes there.
+TEST_F(Saves, QuickSaveAndQuickLoadFromTheMenu)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+int #pass
+int @v
+function $init() {
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    @v = 1
+    save_point("quick")
+    #pass += 1
+    debug_log("pass " + int_to_text(#pass) + " v " + int_to_text(@v))
+    if #pass >= 2 {
+        end_program()
+    }
+    wait_input()
+    @v = 2
+    save_point()
+    debug_log("after click v " + int_to_text(@v))
+    wait_input()
+    debug_log("not loaded")
+    end_program()
+}
+)");
+    events("200 command 40045\n300 button down left 10 10\n330 button up left 10 10\n500 command 40046\n");
+    bool savingOffered = false;
+    m_inspect = [&](shell::Program& p) {
+        p.addExitStep("probe", [&] { savingOffered = p.engine().saves().savingAvailable(); });
+    };
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "pass 1 v 1"), 1u) << text;
+    EXPECT_EQ(count(text, "after click v 2"), 1u) << text;
+    EXPECT_EQ(count(text, "pass 2 v 1"), 1u) << "the quick save holds the first save point\n" << text;
+    EXPECT_EQ(count(text, "not loaded"), 0u) << text;
+    EXPECT_TRUE(shown("クイックセーブしました"));
+    EXPECT_TRUE(shown("クイックロードします。よろしいですか？"));
+    EXPECT_TRUE(exists("savedata/quoril_quick1.sav"));
+    EXPECT_EQ(stored("QuickNum"), "1");
+    EXPECT_TRUE(savingOffered) << "a completed load permits saving, the save point ran again";
+}
+
+TEST_F(Saves, QuickLoadWithoutAQuickSaveOrOfAForeignFileSaysSo)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+function $init() {
+}
+entry function $main() {
+    wait(400)
+    debug_log("played on")
+    end_program()
+}
+)");
+    events("100 command 40046\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown("クイックセーブされていません"));
+    writeBytes("savedata/quoril_quick0.sav", std::vector<uint8_t>(64, 'x'));
+    m_dialogs.clearShown();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown("ロードに失敗しました"));
+    EXPECT_EQ(count(log(), "played on"), 2u);
+}
+
+// The last slot is skipped by the first save after a load request and
+// written by the next; slots -5 and 10001 are both the last save.
+TEST_F(Saves, LastSlotAfterALoadAndTheSlotsThatNameIt)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+int #phase
+function $init() {
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    save_point("at the start")
+    if #phase == 0 {
+        #phase = 1
+        save_slot(5)
+        load_slot(5)
+        return
+    }
+    save_slot(10001)
+    debug_log("after the load: [" + save_title(-1) + "]")
+    save_slot(-5)
+    debug_log("second save: [" + save_title(10001) + "]")
+    save_slot(12)
+    debug_log("numbered: [" + save_title(12) + "] missing: [" + save_title(13) + "] " + int_to_text(load_slot(13)))
+    end_program()
+}
+)");
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "after the load: []"), 1u) << text;
+    EXPECT_EQ(count(text, "second save: [at the start]"), 1u) << text;
+    EXPECT_EQ(count(text, "numbered: [at the start] missing: [] -1"), 1u) << text;
+    EXPECT_TRUE(exists("savedata/quoril_last.sav"));
+}
+
+// A save whose counts do not fit its bytes is refused whole when the run
+// loop performs the load: the debug log says why and a new game starts.
+TEST_F(Saves, DamagedSaveLoadedBySlotIsReportedAndTheGameStartsAfresh)
+{
+    settings();
+    compiledObject("start", kRoundTrip);
+    std::vector<uint8_t> bytes =
+        fileBytes(std::filesystem::path(QUORIL_SOURCE_DIR) / "tests/persist/data/kept_game/savedata/quoril_0001.sav");
+    ASSERT_GT(bytes.size(), persist::kSaveHeaderSize);
+    bytes.resize(bytes.size() - 40);
+    writeBytes("savedata/quoril_0001.sav", bytes);
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "load: "), 1u) << text;
+    EXPECT_EQ(count(text, "shorter than its counts say"), 1u) << text;
+    // The fresh game played through: saved, loaded its own save and ended.
+    EXPECT_EQ(count(text, "result 64"), 1u) << text;
+}
+
+// Eternal variables and seen names outlive the game and the process: the
+// second run finds what the first one left.
+TEST_F(Saves, EternalVariablesAndSeenNamesAcrossTwoRuns)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+int #starts
+function $init() {
+}
+entry function $main() {
+    #starts += 1
+    debug_log("start " + int_to_text(#starts) + " seen " + int_to_text(is_name_seen("EV01")))
+    mark_name_seen("ev01.png")
+    end_program()
+}
+)");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "start 1 seen 0"), 1u) << text;
+    EXPECT_EQ(count(text, "start 2 seen 1"), 1u) << text;
+}
+
+// The menu offers saving only once a snapshot exists and saves are
+// permitted, and not under the system-menu lock.
+TEST_F(Saves, MenuGreysTheSaveCommandsUntilSavingIsAvailable)
+{
+    struct Case {
+        const char* steps;
+        bool offered;
+    } const cases[] = {
+        {"permit_save()\n permit_snapshot()", false},
+        {"save_point()", false},
+        {"permit_save()\n permit_snapshot()\n save_point()", true},
+        {"permit_save()\n permit_snapshot()\n save_point()\n lock_menu()", false},
+        {"permit_save()\n permit_snapshot()\n save_point()\n lock_menu()\n unlock_menu()", true},
+        {"permit_save()\n permit_snapshot()\n save_point()\n forbid_save()", false},
+        {"permit_save()\n save_point()", false},
+    };
+    settings();
+    for (const Case& c : cases) {
+        compiledObject("start",
+            std::string(kHeader) + R"(
+syscall int lock_menu() = 0x60085FA4
+syscall int unlock_menu() = 0x44BC7555
+function $init() {
+}
+entry function $main() {
+    )" + c.steps +
+                R"(
+    end_program()
+}
+)");
+        std::vector<bool> enabled;
+        m_inspect = [&](shell::Program& p) {
+            p.addExitStep("probe", [&] {
+                for (int id : {shell::Cmd::kSave, shell::Cmd::kSaveAs, shell::Cmd::kQuickSave})
+                    enabled.push_back(menuEnabled(id));
+            });
+        };
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(enabled, std::vector<bool>(3, c.offered)) << c.steps;
+    }
 }
 
 } // namespace
