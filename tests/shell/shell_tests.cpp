@@ -275,7 +275,11 @@ main:
     EXPECT_EQ(global("@fromText@GLOBAL")->i, 1);
     EXPECT_EQ(global("@fromLog@GLOBAL")->i, 1);
     EXPECT_EQ(global("@last@GLOBAL")->text(), "a002");
-    EXPECT_EQ(engine.sound().streamCount(), 2u) << "the second voice stopped the first, which the thread removes";
+    // The second voice stopped the first; the stream thread removes a
+    // stopped stream on its own schedule, so the first may be gone already.
+    size_t streams = engine.sound().streamCount();
+    EXPECT_GE(streams, 1u);
+    EXPECT_LE(streams, 2u);
 }
 
 } // namespace

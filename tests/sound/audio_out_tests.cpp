@@ -18,12 +18,23 @@ using namespace quoril;
 
 namespace {
 
-std::vector<uint8_t> render(const std::string& out)
+// Renders the sample from a fresh copy of its game folder in `work`, with
+// a lock folder of its own: another run of the sample (a test beside it, a
+// player) neither holds the single-instance lock nor writes into the
+// folder meanwhile, and files a first run leaves (the system file, read
+// marks) cannot change a second.
+std::vector<uint8_t> render(const std::filesystem::path& work, const std::string& out)
 {
-    std::string game = std::string(QUORIL_TOOLS_DIR) + "/../samples/hello";
+    namespace fs = std::filesystem;
+    const fs::path game = work / "game";
+    fs::create_directories(work);
+    fs::copy(fs::path(QUORIL_TOOLS_DIR) / ".." / "samples" / "hello", game, fs::copy_options::recursive);
+    fs::remove(game / "debugout.log");
+    fs::remove_all(game / "savedata");
     std::string events = std::string(QUORIL_SOURCE_DIR) + "/samples/hello/click.events";
-    std::string cmd = std::string(QUORIL_TOOLS_DIR) + "/quoril --headless --fixed-step 10 --input '" + events +
-        "' --audio-out '" + out + "' '" + game + "' 2>/dev/null";
+    std::string cmd = "XDG_RUNTIME_DIR='" + work.string() + "' " + std::string(QUORIL_TOOLS_DIR) +
+        "/quoril --headless --fixed-step 10 --input '" + events + "' --audio-out '" + out + "' '" + game.string() +
+        "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(out, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -42,8 +53,8 @@ TEST(AudioOut, TheSampleGameSoundsTheSameEveryRun)
 {
     auto dir = std::filesystem::temp_directory_path() / ("quoril-audio-out-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    auto first = render((dir / "a.wav").string());
-    auto second = render((dir / "b.wav").string());
+    auto first = render(dir / "a", (dir / "a.wav").string());
+    auto second = render(dir / "b", (dir / "b.wav").string());
     std::filesystem::remove_all(dir);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, second) << "deterministic with --fixed-step";
