@@ -133,7 +133,7 @@ public:
     {
         int32_t width = c.argInt(1);
         int32_t height = c.argInt(2);
-        int32_t handle = c.argc() >= 3 ? c.argInt(3) : c.runtime().shell().services().screenPage();
+        int32_t handle = c.argc() >= 3 ? c.argInt(3) : c.runtime().shell().services().display->screenPage();
         const graphics::Page* page = m_graphics.pages().find(handle);
         if (page && !page->is8bit && width > 0 && height > 0 && uint32_t(width) <= kMaxThumbnailSide &&
             uint32_t(height) <= kMaxThumbnailSide) {
