@@ -105,10 +105,10 @@ protected:
 
     Presentation()
     {
-        platform::WindowSpec spec;
-        spec.clientWidth = 640;
-        spec.clientHeight = 480;
-        m_window.create(spec);
+        platform::WindowSpec wanted;
+        wanted.clientWidth = 640;
+        wanted.clientHeight = 480;
+        m_window.create(wanted);
         m_switch.p = &m_presentation;
         graphics::registerPresentationCalls(rt().syscalls(), rt(), m_graphics, m_presentation, m_switch);
         graphics::PresentationSettings s;
