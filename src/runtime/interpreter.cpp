@@ -451,6 +451,19 @@ CodeAddress Interpreter::resolveCall(uint8_t* cacheWord, uint32_t hash, ScriptOb
     return target;
 }
 
+namespace {
+
+// A variable of a stored class by name, made with its type's default value
+// when it does not exist yet; nullptr when it cannot be made.
+ScriptValue* findOrCreate(ScriptRuntime& rt, uint32_t hash, unsigned cls, uint8_t* slot, unsigned type)
+{
+    if (ScriptValue* v = rt.FindVariable(hash, cls, slot))
+        return v;
+    return rt.StoreVariable(defaultValue(type), hash, cls, slot);
+}
+
+} // namespace
+
 // ---- the slow paths of execute() -------------------------------------
 // Each starts on the saved frame, its position just past the opcode, and
 // leaves the frame saved; execute() reloads its locals afterwards. They are
@@ -484,11 +497,7 @@ bool Interpreter::loadVariable(ScriptThread& t, uint16_t op)
                 return true;
             }
         } else {
-            v = rt.FindVariable(hash, cls, slot);
-            if (!v) {
-                ScriptValue d = defaultValue(type);
-                v = rt.StoreVariable(d, hash, cls, slot);
-            }
+            v = findOrCreate(rt, hash, cls, slot, type);
             if (!v) {
                 pushRecord(t, defaultValue(type));
                 return false;
@@ -624,11 +633,7 @@ bool Interpreter::assignVariable(ScriptThread& t, uint16_t op)
             return true;
         }
     } else {
-        var = rt.FindVariable(hash, cls, slot);
-        if (!var) {
-            ScriptValue d = defaultValue(createType);
-            var = rt.StoreVariable(d, hash, cls, slot);
-        }
+        var = findOrCreate(rt, hash, cls, slot, createType);
         if (!var) {
             if (drop)
                 popRecords(t, 1);
