@@ -62,7 +62,8 @@ fi
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "the windowed game ended with $status"; cat "$work/run.err"; exit 1; }
-outcome() { lines "$1" | grep -v -e "choice: pointing at" -e "choice: left" || true; }
+# The start counter is eternal: the replay is the game's second start.
+outcome() { lines "$1" | grep -v -e "choice: pointing at" -e "choice: left" -e "hello: started" || true; }
 outcome "$work/game/debugout.log" >"$work/windowed.txt"
 grep -q "choice: answered はい" "$work/windowed.txt" || { echo "the windowed game was not answered"; cat "$work/windowed.txt"; exit 1; }
 
