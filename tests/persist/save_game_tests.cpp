@@ -300,4 +300,64 @@ entry function $main() {
     }
 }
 
+// Saves and loads under a file name go through the platform's file
+// dialogs: the save proposes the title (cut at its first "㊥", with the
+// characters a file name cannot hold made full-width) and the date; the
+// load of the chosen file resumes at its save point.
+TEST_F(Saves, NamedSaveAndLoadThroughTheFileDialogs)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+int #phase
+function $init() {
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    save_point("a/b:c㊥hidden")
+    if #phase == 0 {
+        #phase = 1
+        debug_log("named save " + int_to_text(named_save()))
+        named_load()
+        return
+    }
+    debug_log("resumed after the named load")
+    end_program()
+}
+)");
+    std::string chosen = (m_dir / "mine.sav").string();
+    m_dialogs.setSaveFileAnswer(chosen);
+    m_dialogs.setOpenFileAnswer(chosen);
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "named save 0"), 1u) << text;
+    EXPECT_EQ(count(text, "resumed after the named load"), 1u) << text;
+    EXPECT_TRUE(exists("mine.sav"));
+    // The load's dialog opened where the save's file was chosen.
+    EXPECT_EQ(m_dialogs.lastDialogFolder(), m_dir.string());
+}
+
+TEST_F(Saves, ProposedNameOfANamedSave)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+function $init() {
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    save_point("a/b:c*d㊥hidden")
+    debug_log("named save " + int_to_text(named_save()))
+    end_program()
+}
+)");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "named save -1"), 1u) << "the dialog was cancelled";
+    std::string proposed = m_dialogs.lastProposedName();
+    EXPECT_EQ(proposed.rfind("a／b：c＊d（", 0), 0u) << proposed;
+    EXPECT_NE(proposed.find("分）.sav"), std::string::npos) << proposed;
+    EXPECT_EQ(proposed.find("hidden"), std::string::npos) << proposed;
+    EXPECT_EQ(m_dialogs.lastDialogFolder(), (m_dir / "savedata").string());
+}
+
 } // namespace
