@@ -233,6 +233,15 @@ void Presentation::leaveFullScreen()
     invalidateAll();
 }
 
+void Presentation::setMenuShift(int32_t height)
+{
+    const int32_t shift = m_fullScreen ? std::clamp(height, 0, std::max(m_window.clientSize().height, 0)) : 0;
+    if (shift == m_menuShift)
+        return;
+    m_menuShift = shift;
+    invalidateAll();
+}
+
 bool Presentation::toggleAllowed(int64_t nowMs)
 {
     if (nowMs - m_lastToggle < kToggleGuardMs)
@@ -377,9 +386,10 @@ PagePoint Presentation::pageToWindow(int pageX, int pageY) const
 bool Presentation::insidePicture(int windowX, int windowY) const
 {
     // The picture with its bars: clicks on the bars count as clicks on
-    // the game.
+    // the game. Below the revealed strip the picture ends lower by its
+    // height.
     return windowX >= 0 && windowY >= 0 && windowX <= m_geometry.displayW + 2 * (m_geometry.offsetX + m_shakeX) &&
-        windowY <= m_geometry.displayH + 2 * (m_geometry.offsetY + m_shakeY);
+        windowY <= m_geometry.displayH + 2 * (m_geometry.offsetY + m_shakeY) + m_menuShift;
 }
 
 } // namespace quoril::graphics

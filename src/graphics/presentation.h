@@ -86,6 +86,12 @@ public:
     // Sharp scaling on or off (windowed and full screen).
     void setSharp(bool on);
 
+    // The full-screen menu strip was revealed (`height` client pixels) or
+    // hid (0): the picture moves down below it, bars and pointer mapping
+    // with it. Windowed the strip has its own room and nothing moves.
+    void setMenuShift(int32_t height);
+    int32_t menuShift() const { return m_menuShift; }
+
     bool fullScreen() const { return m_fullScreen; }
     // Enters full screen in the display mode of the full-screen size;
     // false when no candidate mode can be set (the window stays).
@@ -116,7 +122,9 @@ private:
     void computeScreenSize();
     // The picture's corner in the client area.
     int32_t pictureX() const { return m_geometry.offsetX + m_shakeX; }
-    int32_t pictureY() const { return m_geometry.offsetY + m_shakeY - m_menuShift; }
+    // The client area stays where it is when the full-screen strip shows,
+    // so the picture moves down by the strip's height to stay uncovered.
+    int32_t pictureY() const { return m_geometry.offsetY + m_shakeY + m_menuShift; }
     platform::PictureView viewOf(const Page& page);
 
     Graphics& m_graphics;

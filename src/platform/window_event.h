@@ -30,6 +30,7 @@ enum class EventKind : uint8_t {
     Maximized,     // the user maximised the window
     Minimized,     // the user minimised the window
     Restored,      // back from maximised or minimised
+    MenuStrip,     // value: height in client pixels of the full-screen menu strip just revealed, 0 when it hid
     Quit,          // value: exit code; the process is to end
 };
 

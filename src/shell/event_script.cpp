@@ -214,6 +214,7 @@ bool recordable(EventKind kind)
     case EventKind::Maximized:
     case EventKind::Minimized:
     case EventKind::Restored:
+    case EventKind::MenuStrip:
     case EventKind::Quit:
     case EventKind::PadAdded:
     case EventKind::PadRemoved:

@@ -144,6 +144,11 @@ bool ScreenModes::handle(const platform::WindowEvent& e, int&)
         if (full)
             toggleRequest(false);
         return false;
+    case EventKind::MenuStrip:
+        // The revealed strip covers the top of the screen: the picture
+        // moves below it while it shows.
+        m_presentation.setMenuShift(e.value);
+        return false;
     case EventKind::Restored:
     case EventKind::FocusGained:
         // Regaining the focus repaints everything.

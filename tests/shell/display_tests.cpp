@@ -117,6 +117,65 @@ TEST_F(Display, AltEnterTogglesFullScreenOncePerSecond)
     EXPECT_TRUE(full);
 }
 
+TEST_F(Display, RevealedMenuStripMovesThePictureBelowIt)
+{
+    object("start", kFillAndWait);
+    const int strip = m_window.menuStripHeight();
+    ASSERT_GT(strip, 3);
+    // A screen of the game's size: the picture fills it from the top edge.
+    // Event files hold page pixels, so a move to page y is a move to the
+    // window's y plus the shift already applied.
+    m_window.setDisplayModes({{640, 480, 32, 60}});
+    const std::string full = "100 key down Return alt\n";
+    struct Case {
+        std::string events;
+        int shift; // how far the picture is down at the end
+    } const cases[] = {
+        // Windowed the strip has its own room: the top edge moves nothing.
+        {"300 move 100 2\n", 0},
+        {full + "300 move 100 2\n", strip},
+        // Over the revealed strip it stays; below it, it hides.
+        {full + "300 move 100 2\n400 move 100 -1\n", strip},
+        {full + "300 move 100 2\n400 move 100 200\n", 0},
+        // Alt reveals it while held.
+        {full + "300 key down Alt\n", strip},
+        {full + "300 key down Alt\n400 key up Alt\n", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        settings("TITLEBAR Test\nREG_LOCAL STRIP" + std::to_string(n++) + "\n");
+        events(c.events);
+        m_options.maxGameMs = 1000;
+        int32_t shift = -1;
+        graphics::DisplayGeometry g;
+        platform::PixelRect shown;
+        graphics::PagePoint corner {}, toWindow {}, toPage {};
+        bool insideBottom = false;
+        m_inspect = [&](shell::Program& p) {
+            p.addExitStep("probe", [&] {
+                graphics::Presentation& pr = p.presentation();
+                shift = pr.menuShift();
+                g = pr.geometry();
+                shown = m_window.pictureAt();
+                corner = pr.pageToWindow(0, 0);
+                toWindow = pr.pageToWindow(10, 40);
+                toPage = pr.windowToPage(g.offsetX + 10, g.offsetY + 40 + c.shift);
+                insideBottom = pr.insidePicture(0, g.displayH + 2 * g.offsetY + c.shift);
+            });
+        };
+        EXPECT_EQ(run(), 0);
+        SCOPED_TRACE(c.events);
+        EXPECT_EQ(shift, c.shift);
+        // The picture, as shown and as the pointer finds it, is down by the
+        // shift; the page point under the pointer is the same one.
+        EXPECT_EQ(shown, (platform::PixelRect {g.offsetX, g.offsetY + c.shift, g.displayW, g.displayH}));
+        EXPECT_EQ(corner, (graphics::PagePoint {g.offsetX, g.offsetY + c.shift}));
+        EXPECT_EQ(toWindow, (graphics::PagePoint {g.offsetX + 10, g.offsetY + 40 + c.shift}));
+        EXPECT_EQ(toPage, (graphics::PagePoint {10, 40}));
+        EXPECT_TRUE(insideBottom);
+    }
+}
+
 TEST_F(Display, IgnoreScreenModePostsTheRequestsInstead)
 {
     settings("TITLEBAR Test\nIGNORESCREENMODE 1\n");

@@ -1,6 +1,8 @@
 // The headless window's event queue and held-key state.
 #include "platform/headless/headless_window.h"
 
+#include "platform/virtual_keys.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,7 +30,23 @@ bool HeadlessWindow::pollEvent(WindowEvent& event)
         m_held[static_cast<size_t>(event.key)] = event.kind == EventKind::KeyDown;
     if (event.kind == EventKind::FocusLost)
         m_held.fill(false);
+    followMenuStrip(event);
     return true;
+}
+
+void HeadlessWindow::followMenuStrip(const WindowEvent& event)
+{
+    if (!m_fullScreen)
+        return;
+    // As the SDL window does: the top three rows reveal the strip, and it
+    // stays while the pointer is over it.
+    if (event.kind == EventKind::MouseMove)
+        m_pointerReveals = event.y <= 3 || (m_pointerReveals && event.y < m_stripHeight);
+    bool shown = m_pointerReveals || keyHeld(Vk::kAlt);
+    if (shown == m_stripShown)
+        return;
+    m_stripShown = shown;
+    m_queue.push_front(WindowEvent::of(EventKind::MenuStrip, shown ? m_stripHeight : 0));
 }
 
 void HeadlessWindow::showPicture(const PictureView& picture, const PixelRect& at, std::span<const PixelRect> changed)
@@ -94,6 +112,7 @@ void HeadlessWindow::leaveFullScreen()
     if (!m_fullScreen)
         return;
     m_fullScreen = false;
+    m_pointerReveals = m_stripShown = false;
     m_client = m_windowedClient;
 }
 

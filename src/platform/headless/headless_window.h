@@ -61,6 +61,11 @@ public:
     void setMinimised(bool on) { m_minimised = on; }
     void setDisplayModes(std::vector<DisplayMode> modes) { m_modes = std::move(modes); }
     bool fullScreen() const { return m_fullScreen; }
+    // The menu strip that full screen reveals while the pointer is at the
+    // top edge or Alt is held, in client pixels.
+    void setMenuStripHeight(int height) { m_stripHeight = height; }
+    int menuStripHeight() const { return m_stripHeight; }
+    bool menuStripRevealed() const { return m_stripShown; }
     const DisplayMode& fullScreenMode() const { return m_fullMode; }
     const ClientSize& minimumClientSize() const { return m_minimum; }
     // The last picture as shown (3 bytes a pixel, rows packed) and where.
@@ -88,6 +93,10 @@ public:
     const std::vector<Point>& warps() const { return m_warps; }
 
 private:
+    // Full screen: shows or hides the strip as the pointer and Alt say, and
+    // tells the engine right after the event that did it.
+    void followMenuStrip(const WindowEvent& event);
+
     WindowSpec m_spec;
     ScreenArea m_screen;
     bool m_created = false;
@@ -112,6 +121,9 @@ private:
     bool m_maximised = false;
     bool m_fullScreen = false;
     DisplayMode m_fullMode;
+    int m_stripHeight = 20;
+    bool m_pointerReveals = false;
+    bool m_stripShown = false;
     std::vector<DisplayMode> m_modes {
         {1920, 1080, 32, 60}, {1280, 720, 32, 60}, {1024, 768, 32, 60}, {800, 600, 32, 60}, {640, 480, 32, 60}};
     std::vector<uint8_t> m_picture;

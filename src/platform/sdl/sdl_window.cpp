@@ -425,8 +425,10 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         int vk = virtualKeyFor(sdl.key.keysym.scancode, sdl.key.keysym.sym);
-        if (vk == Vk::kAlt)
+        if (vk == Vk::kAlt) {
             m_altHeld = sdl.type == SDL_KEYDOWN;
+            announceMenuStrip();
+        }
         if (vk == 0 || (m_menuOpen && vk != Vk::kAlt))
             return false;
         if (sdl.type == SDL_KEYDOWN) {
@@ -457,6 +459,7 @@ bool SdlWindow::translate(const SDL_Event& sdl, WindowEvent& out)
             if (reveal != m_menuRevealed) {
                 m_menuRevealed = reveal;
                 m_dirty = true;
+                announceMenuStrip();
             }
         }
         if (m_menuOpen)
@@ -561,6 +564,16 @@ void SdlWindow::drawMenuBar()
     if (anyOpen && !m_menuOpen)
         m_fromMenu.push_front(WindowEvent::of(EventKind::MenuOpening));
     m_menuOpen = anyOpen;
+    announceMenuStrip();
+}
+
+void SdlWindow::announceMenuStrip()
+{
+    const int height = m_fullScreen && (m_menuRevealed || m_altHeld || m_menuOpen) ? menuBarHeight() : 0;
+    if (height == m_stripAnnounced)
+        return;
+    m_stripAnnounced = height;
+    m_fromMenu.push_back(WindowEvent::of(EventKind::MenuStrip, height));
 }
 
 void SdlWindow::drawStatusBar()
@@ -713,6 +726,7 @@ void SdlWindow::leaveFullScreen()
     SDL_SetWindowFullscreen(m_window, 0);
     m_fullScreen = false;
     m_menuRevealed = false;
+    m_stripAnnounced = 0;
     SDL_SetWindowBordered(m_window, SDL_TRUE);
     SDL_SetWindowSize(m_window, m_savedW, m_savedH);
     SDL_SetWindowPosition(m_window, m_savedX, m_savedY);

@@ -94,6 +94,9 @@ private:
     int menuPixels() const;
     int statusPixels() const;
     void drawFrame();
+    // Full screen: tells the engine the strip's height when it was revealed
+    // or 0 when it hid, so the picture can move below it.
+    void announceMenuStrip();
 
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
@@ -110,6 +113,8 @@ private:
     // Full screen: the menu strip shows over the picture while the pointer
     // is at the screen's top edge or on the strip.
     bool m_menuRevealed = false;
+    // The strip height last announced (0: hidden).
+    int m_stripAnnounced = 0;
     int m_savedX = 0;
     int m_savedY = 0;
     int m_savedW = 0;
