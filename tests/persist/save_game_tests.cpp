@@ -361,3 +361,84 @@ entry function $main() {
 }
 
 } // namespace
+
+// The first run shows two messages and waits out each; their read marks
+// are written at exit. The second run turns read skipping on: the waits
+// after the two read messages end at once, and the third, never shown,
+// stops the skipping.
+TEST_F(Saves, ReadMarksOfTheFirstRunMakeTheSecondSkipReadText)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+int #runs
+function $init() {
+}
+entry function $main() {
+    #runs += 1
+    if #runs == 2 {
+        skip_read()
+    }
+    "The first message.{p}"
+    wait(5000)
+    debug_log("run " + int_to_text(#runs) + " past one at " + int_to_text(game_time()))
+    "The second message.{p}"
+    wait(5000)
+    debug_log("run " + int_to_text(#runs) + " past two at " + int_to_text(game_time()))
+    if #runs == 1 {
+        end_program()
+    }
+    "The third message, never read.{p}"
+    wait(5000)
+    debug_log("run " + int_to_text(#runs) + " past three")
+    end_program()
+}
+)");
+    EXPECT_EQ(run(), 0);
+    std::string first = log();
+    EXPECT_EQ(count(first, "run 1 past two"), 1u) << first;
+    EXPECT_TRUE(exists("savedata/quoril_readmark.qss"));
+
+    // Two seconds of game time: only skipping passes the five-second waits.
+    m_options.maxGameMs = 2000;
+    run();
+    std::string text = log();
+    EXPECT_EQ(count(text, "run 2 past one"), 1u) << text;
+    EXPECT_EQ(count(text, "run 2 past two"), 1u) << text;
+    EXPECT_EQ(count(text, "run 2 past three"), 0u) << "read skipping stops at unread text\n" << text;
+}
+
+// A game folder that cannot be written keeps its saves, the system file and
+// the read marks in the user's data folder named after the game's registry
+// sections; the log says so once a run, and the next run finds them there.
+TEST_F(Saves, ReadOnlyGameFolderSavesIntoTheUserDataFolder)
+{
+    settings("TITLEBAR Test|Game\nREG_GLOBAL Maker\nREG_LOCAL ../My.Game\n");
+    compiledObject("start", std::string(kHeader) + R"(
+int #starts
+function $init() {
+}
+entry function $main() {
+    #starts += 1
+    debug_log("start " + int_to_text(#starts))
+    permit_save()
+    permit_snapshot()
+    save_point("here")
+    "A message.{p}"
+    save_slot(1)
+    save_slot(2)
+    end_program()
+}
+)");
+    m_gameFolderReadOnly = true;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), 0);
+    const std::filesystem::path fallback = m_dir / "home/data/quoril/Maker/___My_Game/savedata";
+    std::string text = log();
+    EXPECT_EQ(count(text, "start 2"), 1u) << "the second run read the system file back\n" << text;
+    EXPECT_EQ(
+        count(text, "cannot be written: saves go to " + (m_dir / "home/data/quoril/Maker/___My_Game").string()), 2u)
+        << text;
+    for (const char* name : {"quoril_0001.sav", "quoril_0002.sav", "quoril_system.qss", "quoril_readmark.qss"})
+        EXPECT_TRUE(std::filesystem::exists(fallback / name)) << name;
+    EXPECT_FALSE(exists("savedata/quoril_0001.sav"));
+}

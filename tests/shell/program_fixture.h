@@ -18,6 +18,26 @@
 
 namespace quoril::testing {
 
+// The real files, except that one folder answers that it cannot be written:
+// a game installed read-only, which file modes cannot show to a test run as
+// root.
+class UnwritableFolderFileSystem final : public platform::PosixFileSystem {
+public:
+    UnwritableFolderFileSystem(std::string current, std::filesystem::path unwritable)
+        : PosixFileSystem(std::move(current)), m_unwritable(std::move(unwritable))
+    {}
+    bool canWriteInto(const std::string& folder) override
+    {
+        std::error_code ec;
+        if (std::filesystem::equivalent(folder, m_unwritable, ec))
+            return false;
+        return PosixFileSystem::canWriteInto(folder);
+    }
+
+private:
+    std::filesystem::path m_unwritable;
+};
+
 class ProgramFixture : public ::testing::Test {
 protected:
     ProgramFixture()
@@ -71,7 +91,7 @@ protected:
         m_clock.set(1);
         if (m_options.maxGameMs < 0)
             m_options.maxGameMs = 60000;
-        platform::PosixFileSystem files(m_dir.string());
+        UnwritableFolderFileSystem files(m_dir.string(), m_gameFolderReadOnly ? m_dir : std::filesystem::path());
         platform::Platform p {m_clock, files, m_dialogs, m_clipboard, m_processes, m_environment};
         shell::Program program(p, m_window, *m_lock, m_options, &m_clock, &m_audio);
         if (m_inspect)
@@ -128,6 +148,7 @@ protected:
     std::unique_ptr<platform::PosixInstanceLock> m_lock;
     shell::ProgramOptions m_options;
     std::function<void(shell::Program&)> m_inspect;
+    bool m_gameFolderReadOnly = false; // the game folder says it cannot be written
 };
 
 } // namespace quoril::testing

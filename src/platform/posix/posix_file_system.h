@@ -10,7 +10,9 @@
 
 namespace quoril::platform {
 
-class PosixFileSystem final : public FileSystem {
+// Not final: tests refine single answers (a game folder that cannot be
+// written, say) over the real files.
+class PosixFileSystem : public FileSystem {
 public:
     // `currentDirectory` empty: the process's working directory.
     explicit PosixFileSystem(std::string currentDirectory = {});
