@@ -86,13 +86,15 @@ int main()
     };
     save();
     plainWrite();
+    // The read buffer outlives a load, as the game's own does.
+    std::vector<uint8_t> readBuffer;
     auto load = [&] {
-        auto read = platform::readWholeFile(files, "quoril_0001.sav");
         persist::SaveContents c;
         std::string error;
-        if (!read || persist::decodeSave(*read, c, error) != persist::SaveRead::Loaded)
+        if (!platform::readWholeFileInto(files, "quoril_0001.sav", readBuffer) ||
+            persist::decodeSave(readBuffer, c, error) != persist::SaveRead::Loaded)
             std::abort();
-        runtime::VariableTable table;
+        runtime::VariableTable table(static_cast<int32_t>(c.globals.size()));
         for (runtime::ScriptValue& v : c.globals)
             table.at(table.append(v.hash, runtime::kClassGlobal)) = v;
         c.globals.clear();

@@ -169,12 +169,11 @@ LoadOutcome SaveGames::performLoad()
             m_s.hooks.refreshMenu();
         return outcome;
     };
-    auto bytes = platform::readWholeFile(rt.platform().files, m_loadPath);
-    if (!bytes) {
+    if (!platform::readWholeFileInto(rt.platform().files, m_loadPath, m_readBuffer)) {
         outcome.error = "the file cannot be read";
         return finish();
     }
-    if (decodeSave(*bytes, c, outcome.error) != SaveRead::Loaded)
+    if (decodeSave(m_readBuffer, c, outcome.error) != SaveRead::Loaded)
         return finish();
 
     // Every frame's object and position is checked before anything of the

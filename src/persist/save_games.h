@@ -128,6 +128,7 @@ private:
     SaveSnapshot m_snapshot;
     Thumbnail m_thumbnail;
     std::string m_loadPath;
+    std::vector<uint8_t> m_readBuffer; // the bytes of the last load, its memory kept for the next
     std::string m_dialogFolder;
     bool m_savePermitted = false;
     bool m_snapshotPermitted = false;

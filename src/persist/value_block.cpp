@@ -4,7 +4,7 @@
 #include "base/byte_reader.h"
 
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace quoril::persist {
@@ -39,14 +39,14 @@ public:
     ~BlockReader()
     {
         for (auto& [key, object] : m_objects)
-            releaseObject(key.second, object);
+            releaseObject(static_cast<unsigned>(key & 0xFF), object);
     }
 
     // A new reference to the object of `type` at `offset`, or nullptr with
     // `error` set.
     void* object(uint32_t offset, unsigned type, std::string& error)
     {
-        auto key = std::make_pair(offset, type);
+        const uint64_t key = uint64_t(offset) << 8 | type;
         if (auto it = m_objects.find(key); it != m_objects.end()) {
             addRef(it->second);
             return it->second;
@@ -156,7 +156,8 @@ private:
     }
 
     std::span<const uint8_t> m_block;
-    std::map<std::pair<uint32_t, unsigned>, void*> m_objects;
+    // Offset and type (below 256) in one key: one hash lookup per shared object.
+    std::unordered_map<uint64_t, void*> m_objects;
 };
 
 } // namespace

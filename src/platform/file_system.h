@@ -106,6 +106,9 @@ public:
 
 // Reads a whole file; nullopt when it cannot be opened.
 std::optional<std::vector<uint8_t>> readWholeFile(FileSystem& fs, const std::string& path);
+// Reads a whole file into `out`, reusing its memory (a caller that reads
+// often keeps one buffer); false when it cannot be opened.
+bool readWholeFileInto(FileSystem& fs, const std::string& path, std::vector<uint8_t>& out);
 // Reads the first n bytes (fewer when the file is shorter); nullopt when it
 // cannot be opened.
 std::optional<std::vector<uint8_t>> readFileStart(FileSystem& fs, const std::string& path, size_t n);
