@@ -21,7 +21,7 @@ bool MainWindow::handle(const platform::WindowEvent& e, int& result)
         if (e.alt || (e.key == Vk::f(10)))
             systemKey(e.key);
         else
-            functionKey(e.key);
+            functionKey(e.key, e.shift || m_program.window().keyHeld(Vk::kShift));
         return false; // the input handler sees the key too
     case EventKind::Command:
         command(e.value);
@@ -89,7 +89,7 @@ void MainWindow::openHelp()
     m_program.platform().processes.openWithDefaultHandler(path);
 }
 
-void MainWindow::functionKey(int vk)
+void MainWindow::functionKey(int vk, bool shift)
 {
     ShellState& s = m_program.state();
     const WindowSettings& w = s.settings;
@@ -119,8 +119,14 @@ void MainWindow::functionKey(int vk)
         m_program.screenModes().toggle();
     } else if (vk == Vk::f(1)) {
         openHelp();
+    } else if (vk == Vk::f(2) && shift) {
+        // Quick save, offered exactly while the menu's quick save is.
+        if (m_program.currentMenuStates().saveCommandsEnabled())
+            m_program.requests().request(6);
+    } else if (vk == Vk::f(3) && shift) {
+        m_program.requests().request(5);
     } else if (vk == Vk::f(2)) {
-        if (s.menuStates.savingAvailable)
+        if (m_program.currentMenuStates().savingAvailable)
             m_program.requests().request(3);
     } else if (vk == Vk::f(3)) {
         m_program.requests().request(1);

@@ -16,7 +16,8 @@ public:
     bool handle(const platform::WindowEvent& event, int& result) override;
 
     void close();
-    void functionKey(int vk);
+    // With Shift, the save and load keys quick-save and quick-load.
+    void functionKey(int vk, bool shift = false);
     void systemKey(int vk);
     void command(int id);
 

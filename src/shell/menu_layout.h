@@ -80,6 +80,10 @@ struct MenuStates {
     bool joystick = false;
     bool selfVoicing = false;
     bool sharpScaling = false;
+
+    // The save commands (save, save under a name, quick save) and the
+    // quick-save key.
+    bool saveCommandsEnabled() const { return savingAvailable && !inputBlocked; }
 };
 
 platform::MenuBar buildMenu(const MenuChoices& choices, const MenuStates& states);

@@ -394,7 +394,9 @@ void Program::adjustMenu()
         c.removed.insert(Cmd::kSelfVoicing);
 }
 
-void Program::refreshMenu()
+void Program::refreshMenu() { m_window.setMenu(buildMenu(m_state.menuChoices, currentMenuStates())); }
+
+const MenuStates& Program::currentMenuStates()
 {
     MenuStates& s = m_state.menuStates;
     s.inputBlocked = m_requests.lockInForce();
@@ -403,7 +405,7 @@ void Program::refreshMenu()
     s.previousChoiceAvailable = modes.previousChoiceAvailable;
     s.savingAvailable = !m_state.settings.loadSaveDisable && m_engine.saves().savingAvailable();
     s.selfVoicing = m_engine.text().selfVoicing().enabled();
-    m_window.setMenu(buildMenu(m_state.menuChoices, s));
+    return s;
 }
 
 int Program::screenCapture()

@@ -78,6 +78,8 @@ public:
     void storeWindowState();
     // Menu refresh: checks and greying from the running state.
     void refreshMenu();
+    // The running state the menu shows, read afresh (the keys ask it too).
+    const MenuStates& currentMenuStates();
     // F5 and the capture command: 0 when a file was written, else -1.
     int screenCapture();
     // A command whose subsystem is not built yet: said in the debug log

@@ -110,11 +110,19 @@ TEST_F(Saves, SaveOfAnEarlierBuildLoadsAndPlaysOn)
     EXPECT_EQ(count(text, "result 64"), 1u) << text;
 }
 
-// Quick save and quick load through their menu commands: the quick save
-// writes the snapshot of the save point, not the state of the moment; the
-// quick load asks first and resumes there.
-TEST_F(Saves, QuickSaveAndQuickLoadFromTheMenu)
+// Quick save and quick load through their menu commands and their keys
+// (Shift+F2, Shift+F3): the quick save writes the snapshot of the save
+// point, not the state of the moment; the quick load asks first and
+// resumes there.
+TEST_F(Saves, QuickSaveAndQuickLoadFromTheMenuAndTheKeys)
 {
+    struct Case {
+        const char* save;
+        const char* load;
+    } const cases[] = {
+        {"command 40045", "command 40046"},
+        {"key down F2 shift", "key down F3 shift"},
+    };
     settings();
     compiledObject("start", std::string(kHeader) + R"(
 int #pass
@@ -140,22 +148,31 @@ entry function $main() {
     end_program()
 }
 )");
-    events("200 command 40045\n300 button down left 10 10\n330 button up left 10 10\n500 command 40046\n");
-    bool savingOffered = false;
-    m_inspect = [&](shell::Program& p) {
-        p.addExitStep("probe", [&] { savingOffered = p.engine().saves().savingAvailable(); });
-    };
-    EXPECT_EQ(run(), 0);
-    std::string text = log();
-    EXPECT_EQ(count(text, "pass 1 v 1"), 1u) << text;
-    EXPECT_EQ(count(text, "after click v 2"), 1u) << text;
-    EXPECT_EQ(count(text, "pass 2 v 1"), 1u) << "the quick save holds the first save point\n" << text;
-    EXPECT_EQ(count(text, "not loaded"), 0u) << text;
-    EXPECT_TRUE(shown("クイックセーブしました"));
-    EXPECT_TRUE(shown("クイックロードします。よろしいですか？"));
-    EXPECT_TRUE(exists("savedata/quoril_quick1.sav"));
-    EXPECT_EQ(stored("QuickNum"), "1");
-    EXPECT_TRUE(savingOffered) << "a completed load permits saving, the save point ran again";
+    for (const Case& c : cases) {
+        // Each case a first start: no saves, no eternal pass, no QuickNum.
+        std::filesystem::remove_all(m_dir / "savedata");
+        std::filesystem::remove_all(m_dir / "home" / "config");
+        std::filesystem::remove(m_dir / "debugout.log");
+        m_dialogs.clearShown();
+        events(std::string("200 ") + c.save + "\n300 button down left 10 10\n330 button up left 10 10\n500 " + c.load +
+            "\n");
+        bool savingOffered = false;
+        m_inspect = [&](shell::Program& p) {
+            p.addExitStep("probe", [&] { savingOffered = p.engine().saves().savingAvailable(); });
+        };
+        EXPECT_EQ(run(), 0);
+        std::string text = log();
+        EXPECT_EQ(count(text, "pass 1 v 1"), 1u) << c.save << "\n" << text;
+        EXPECT_EQ(count(text, "after click v 2"), 1u) << c.save << "\n" << text;
+        EXPECT_EQ(count(text, "pass 2 v 1"), 1u) << "the quick save holds the first save point: " << c.save << "\n"
+                                                 << text;
+        EXPECT_EQ(count(text, "not loaded"), 0u) << c.load << "\n" << text;
+        EXPECT_TRUE(shown("クイックセーブしました")) << c.save;
+        EXPECT_TRUE(shown("クイックロードします。よろしいですか？")) << c.load;
+        EXPECT_TRUE(exists("savedata/quoril_quick1.sav")) << c.save;
+        EXPECT_EQ(stored("QuickNum"), "1") << c.save;
+        EXPECT_TRUE(savingOffered) << "a completed load permits saving, the save point ran again";
+    }
 }
 
 TEST_F(Saves, QuickLoadWithoutAQuickSaveOrOfAForeignFileSaysSo)
@@ -259,8 +276,9 @@ entry function $main() {
 }
 
 // The menu offers saving only once a snapshot exists and saves are
-// permitted, and not under the system-menu lock.
-TEST_F(Saves, MenuGreysTheSaveCommandsUntilSavingIsAvailable)
+// permitted, and not under the system-menu lock; the quick-save key
+// (Shift+F2) writes a quick save exactly when the menu offers one.
+TEST_F(Saves, MenuGreysTheSaveCommandsAndTheQuickSaveKeyUntilSavingIsAvailable)
 {
     struct Case {
         const char* steps;
@@ -285,9 +303,12 @@ function $init() {
 entry function $main() {
     )" + c.steps +
                 R"(
+    wait(300)
     end_program()
 }
 )");
+        std::filesystem::remove_all(m_dir / "savedata");
+        events("100 key down F2 shift\n150 key up F2\n");
         std::vector<bool> enabled;
         m_inspect = [&](shell::Program& p) {
             p.addExitStep("probe", [&] {
@@ -297,6 +318,10 @@ entry function $main() {
         };
         EXPECT_EQ(run(), 0);
         EXPECT_EQ(enabled, std::vector<bool>(3, c.offered)) << c.steps;
+        bool quickSaved = false;
+        for (int k = 0; k < 8; ++k)
+            quickSaved = quickSaved || exists("savedata/quoril_quick" + std::to_string(k) + ".sav");
+        EXPECT_EQ(quickSaved, c.offered) << c.steps;
     }
 }
 

@@ -357,8 +357,9 @@ TEST_F(Program, GuiExitDialogPostsRequest95ToTheScripts)
     EXPECT_TRUE(posted);
 }
 
-// F2 asks for the save screen only while saving is available, which this
-// game, passing no save point, never makes it.
+// F2 asks for the save screen and Shift+F2 for a quick save only while
+// saving is available, which this game, passing no save point, never makes
+// it. The menu shows the quick keys beside its quick commands.
 TEST_F(Program, FunctionKeysAndMenuCommandsPostTheirRequests)
 {
     struct Case {
@@ -367,6 +368,8 @@ TEST_F(Program, FunctionKeysAndMenuCommandsPostTheirRequests)
     } const cases[] = {
         {"key down F2", 0},
         {"key down F3", 1},
+        {"key down F2 shift", 0},
+        {"key down F3 shift", 5},
         {"key down F12", 98},
         {"command 40045", 6},
         {"command 40046", 5},
@@ -388,6 +391,11 @@ TEST_F(Program, FunctionKeysAndMenuCommandsPostTheirRequests)
         EXPECT_EQ(run(), 0);
         EXPECT_EQ(last, c.request) << c.event;
     }
+    const platform::MenuItem* quickSave = shell::findMenuItem(m_window.menu(), shell::Cmd::kQuickSave);
+    const platform::MenuItem* quickLoad = shell::findMenuItem(m_window.menu(), shell::Cmd::kQuickLoad);
+    ASSERT_TRUE(quickSave && quickLoad);
+    EXPECT_EQ(quickSave->text, "Qセーブ(&S)\tShift+F2");
+    EXPECT_EQ(quickLoad->text, "Qロード(&L)\tShift+F3");
 }
 
 TEST_F(Program, SkipKeysAndCommandsSetTheSkipModes)
