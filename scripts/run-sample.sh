@@ -9,7 +9,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j"$(nproc)"
 game=build/release/samples/hello
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Opening the sample game in a window (click, Return or Space, then choose はい or いいえ with the mouse, or with the arrow keys and Return; closing the window ends it too)."
+  echo "Opening the sample game in a window (choose はじめから or つづきから on the title and はい or いいえ at the end with the mouse, or with the arrow keys and Return; click, Return or Space turn the story's pages; Shift+F2 quick-saves and Shift+F3 quick-loads; closing the window ends it too)."
   status=0
   build/release/bin/quoril "$game" || status=$?
 else

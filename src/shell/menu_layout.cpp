@@ -63,7 +63,9 @@ void apply(std::vector<MenuItem>& items, const MenuChoices& c, const MenuStates&
         case Cmd::kCapture: enabled = enabled && !s.fullScreen; break;
         case Cmd::kSave:
         case Cmd::kSaveAs:
-        case Cmd::kQuickSave: enabled = enabled && s.saveCommandsEnabled(); break;
+        case Cmd::kQuickSave:
+            enabled = enabled && s.saveCommandsEnabled();
+            break;
         case Cmd::kTopMost: i.checked = s.alwaysOnTop; break;
         case Cmd::kNextChoice: enabled = enabled && s.nextChoiceAvailable; break;
         case Cmd::kPreviousChoice: enabled = enabled && s.previousChoiceAvailable; break;
@@ -97,8 +99,8 @@ MenuBar buildMenu(const MenuChoices& choices, const MenuStates& states)
     bar.menus.push_back(submenu("系统(&S)",
         {item(Cmd::kSave, "保存(&S)\tF2"), item(Cmd::kLoad, "载入(&O)\tF3"),
             item(Cmd::kSaveAs, "自定义名称保存(&A)\tAlt+F2"), item(Cmd::kLoadNamed, "载入指定的存档(&L)\tAlt+F3"),
-            separator(), item(Cmd::kQuickSave, "Qセーブ(&S)\tShift+F2"), item(Cmd::kQuickLoad, "Qロード(&L)\tShift+F3"), separator(),
-            item(Cmd::kPreviousChoice, "返回上一个选择(&P)"), item(Cmd::kNextChoice, "次の選択に飛ぶ(&N)"),
+            separator(), item(Cmd::kQuickSave, "Qセーブ(&S)\tShift+F2"), item(Cmd::kQuickLoad, "Qロード(&L)\tShift+F3"),
+            separator(), item(Cmd::kPreviousChoice, "返回上一个选择(&P)"), item(Cmd::kNextChoice, "次の選択に飛ぶ(&N)"),
             separator(), item(Cmd::kCapture, "保存画面(&T)...\tF5"), separator(), item(Cmd::kTitle, "返回标题(&B)"),
             item(Cmd::kExit, "结束游戏(&X)\tAlt+F4")}));
     bar.menus.push_back(submenu("画面(&D)",

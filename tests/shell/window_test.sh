@@ -1,29 +1,39 @@
 #!/usr/bin/env bash
 # The real SDL window on a virtual X server: a key, a click and the close
 # question driven through X, each run recorded and the recording replayed
-# headless to the same end. Usage: window_test.sh QUORIL GAME_DIR
+# headless to the same end. The key and the click choose the title's
+# "はじめから"; the game then waits on the story, and --max-ms ends those
+# runs (in a window as headless) once the game has seen them. Usage:
+# window_test.sh QUORIL GAME_DIR
 set -euo pipefail
 quoril=$1
 game=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$game" "$work/game"
+rm -rf "$work/game/savedata"
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
 
-# Runs quoril in a window with --record, does "$@" with xdotool once the
-# window is up, and checks that the game ended with status 0.
+# Runs quoril in a window with --record and the options in $options, does
+# "$@" with xdotool once the title waits for its choice, and checks that
+# the game ended with status 0.
 drive() {
   local name=$1
   shift
   rm -f "$work/game/debugout.log"
-  "$quoril" --record "$work/$name.events" "$work/game" 2>"$work/$name.err" &
+  # shellcheck disable=SC2086
+  "$quoril" $options --record "$work/$name.events" "$work/game" 2>"$work/$name.err" &
   local pid=$!
   local win
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name "Quoril Hello" | head -1)
-  sleep 0.3
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name "Quoril Hello" | head -1)
+  for _ in $(seq 600); do
+    iconv -f CP932 -t UTF-8 "$work/game/debugout.log" 2>/dev/null | grep -q "waiting for a click" && break
+    sleep 0.1
+  done
   "$@" "$win"
-  # The game ends by itself after ten seconds; give up a little later.
-  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  # Closing ends the game at once, --max-ms after its game time; a slow
+  # machine may take its time starting, so give up only much later.
+  for _ in $(seq 900); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     echo "$name: the game did not end"; kill -9 "$pid"; exit 1
   fi
@@ -48,6 +58,7 @@ close_window() {
   done
 }
 
+options="--max-ms 8000"
 drive key key
 grep -q "key down Return" "$work/key.events" || { echo "key: no key recorded"; cat "$work/key.events"; exit 1; }
 grep -q "input received" <(iconv -f CP932 -t UTF-8 "$work/game/debugout.log") || { echo "key: the game did not see it"; exit 1; }
@@ -55,6 +66,7 @@ grep -q "input received" <(iconv -f CP932 -t UTF-8 "$work/game/debugout.log") ||
 drive click click
 grep -q "button down left" "$work/click.events" || { echo "click: no click recorded"; cat "$work/click.events"; exit 1; }
 
+options=""
 drive close close_window
 grep -q "close" "$work/close.events" || { echo "close: no close recorded"; cat "$work/close.events"; exit 1; }
 if grep -q "input received" <(iconv -f CP932 -t UTF-8 "$work/game/debugout.log"); then
@@ -63,6 +75,6 @@ fi
 
 # A windowed recording replays headless to the same end.
 rm -f "$work/game/debugout.log"
-"$quoril" --headless --input "$work/click.events" "$work/game"
+"$quoril" --headless --max-ms 8000 --input "$work/click.events" "$work/game"
 grep -q "input received" <(iconv -f CP932 -t UTF-8 "$work/game/debugout.log") || { echo "replay: not the same end"; exit 1; }
 echo "window test passed"

@@ -1,6 +1,6 @@
 // The sample game rendered headless with --audio-out: music with its
-// intro from the start, the click's effect after the replayed click, the
-// same bytes on every run.
+// intro from the start, the click's effect after the replayed click on the
+// title, the same bytes on every run, a quick load on the way included.
 #include "sound/source_reader.h"
 #include "sound/wav_parser.h"
 
@@ -22,7 +22,9 @@ namespace {
 // a lock folder of its own: another run of the sample (a test beside it, a
 // player) neither holds the single-instance lock nor writes into the
 // folder meanwhile, and files a first run leaves (the system file, read
-// marks) cannot change a second.
+// marks, saves, the user settings with QuickNum) cannot change a second.
+// The replayed events drive the game to its end; --max-ms only stops a
+// game that would otherwise never end.
 std::vector<uint8_t> render(const std::filesystem::path& work, const std::string& out)
 {
     namespace fs = std::filesystem;
@@ -32,9 +34,9 @@ std::vector<uint8_t> render(const std::filesystem::path& work, const std::string
     fs::remove(game / "debugout.log");
     fs::remove_all(game / "savedata");
     std::string events = std::string(QUORIL_SOURCE_DIR) + "/samples/hello/click.events";
-    std::string cmd = "XDG_RUNTIME_DIR='" + work.string() + "' " + std::string(QUORIL_TOOLS_DIR) +
-        "/quoril --headless --fixed-step 10 --input '" + events + "' --audio-out '" + out + "' '" + game.string() +
-        "' 2>/dev/null";
+    std::string cmd = "XDG_RUNTIME_DIR='" + work.string() + "' XDG_CONFIG_HOME='" + (work / "config").string() + "' " +
+        std::string(QUORIL_TOOLS_DIR) + "/quoril --headless --fixed-step 10 --max-ms 20000 --input '" + events +
+        "' --audio-out '" + out + "' '" + game.string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(out, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -69,14 +71,15 @@ TEST(AudioOut, TheSampleGameSoundsTheSameEveryRun)
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = static_cast<int16_t>(first[w->dataOffset + 2 * i] | (first[w->dataOffset + 2 * i + 1] << 8));
     double seconds = static_cast<double>(s.size()) / 2 / 44100;
-    // The click comes at 500 ms; its effect (100 ms) plays before the
-    // scenes after it, which the replayed events end before the game's
-    // ten-second timeout would.
-    EXPECT_GT(seconds, 0.6);
+    // The click at 500 ms chooses the title's "はじめから"; its effect
+    // (100 ms) starts at the stream's next pass (one each 100 ms), at
+    // 600 ms, before the scenes after it. The replayed events reach the
+    // game's end at about six seconds, well before --max-ms would.
+    EXPECT_GT(seconds, 0.7);
     EXPECT_LT(seconds, 9.5);
     double music = rms(s, 150, 450);
     EXPECT_GT(music, 2000) << "music and voice from the start";
-    EXPECT_GT(rms(s, 520, 590), music * 1.1) << "the click's effect on top";
+    EXPECT_GT(rms(s, 610, 690), music * 1.1) << "the click's effect on top";
 }
 
 } // namespace

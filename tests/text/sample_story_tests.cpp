@@ -26,22 +26,23 @@ constexpr int kWidth = 560;
 constexpr int kHeight = 110;
 
 // Runs the sample on a copy of its game folder; the bytes of the screenshot.
-// Two clicks: the title's, and one that waits until the story's first page
-// takes it (clicks are kept until taken). The second page then waits until
-// the game's own timeout ends it, so the last picture is that page whatever
-// the scenes before it take.
+// Two clicks: the title's "はじめから", and one that waits until the story's
+// first page takes it (clicks are kept until taken). The second page then
+// waits until --max-ms ends the run, long after it shows, so the last
+// picture is that page whatever the scenes before it take.
 std::vector<uint8_t> screenshotOfTheSample(const fs::path& work)
 {
     const fs::path game = fs::path(QUORIL_TOOLS_DIR) / ".." / "samples" / "hello";
     fs::copy(game, work / "game", fs::copy_options::recursive);
     fs::remove(work / "game" / "debugout.log");
+    fs::remove_all(work / "game" / "savedata");
     const fs::path shot = work / "last.png";
     const std::string events = (work / "two-clicks.events").string();
     std::ofstream(events) << "500 button down left 320 240\n540 button up left 320 240\n"
                              "700 button down left 320 240\n740 button up left 320 240\n";
     const std::string cmd = "XDG_CONFIG_HOME='" + (work / "config").string() + "' XDG_RUNTIME_DIR='" + work.string() +
-        "' '" + QUORIL_TOOLS_DIR + "/quoril' --headless --fixed-step 16 --input '" + events + "' --screenshot '" +
-        shot.string() + "' '" + (work / "game").string() + "' 2>/dev/null";
+        "' '" + QUORIL_TOOLS_DIR + "/quoril' --headless --fixed-step 16 --max-ms 8000 --input '" + events +
+        "' --screenshot '" + shot.string() + "' '" + (work / "game").string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(shot, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
