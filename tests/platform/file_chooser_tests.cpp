@@ -266,8 +266,8 @@ TEST_F(ChooserFolder, ReturnWithTheHighlightedEntry)
     EXPECT_EQ(chooser.folder(), m_path + "/zeta");
     EXPECT_EQ(chooser.selected(), -1);
 
-    chooser.moveSelection(1);  // deeper/
-    chooser.setName("mine2");  // typing wins over the highlight
+    chooser.moveSelection(1); // deeper/
+    chooser.setName("mine2"); // typing wins over the highlight
     out = chooser.accept();
     EXPECT_EQ(out.kind, ChooserOutcome::Kind::Chosen);
     EXPECT_EQ(out.path, m_path + "/zeta/mine2.sav");

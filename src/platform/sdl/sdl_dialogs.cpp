@@ -1,6 +1,10 @@
-// SDL message boxes with the engine's button sets and icons.
+// SDL message boxes with the engine's button sets and icons; the file
+// chooser and text entry in the window.
 #include "platform/sdl/sdl_dialogs.h"
 
+#include "platform/file_chooser.h"
+#include "platform/sdl/sdl_file_chooser.h"
+#include "platform/sdl/sdl_text_entry.h"
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
@@ -51,15 +55,29 @@ BoxAnswer SdlDialogs::messageBox(const std::string& text, const std::string& cap
     return set[static_cast<size_t>(chosen)].answer;
 }
 
-std::optional<std::string> SdlDialogs::chooseSaveFile(const std::string&, const std::string&, const std::string&,
-    const std::string&, const std::string&)
+std::optional<std::string> SdlDialogs::chooseSaveFile(const std::string& title, const std::string& filter,
+    const std::string& defaultExtension, const std::string& folder, const std::string& proposedName)
 {
-    return std::nullopt;
+    if (!m_window.created())
+        return std::nullopt;
+    FileChooser chooser(m_files, ChooserMode::Save, filter, defaultExtension, folder, proposedName);
+    return SdlFileChooser(m_window, *this, chooser, title).run();
 }
 
-std::string SdlDialogs::enterText(const std::string&, const std::string&, const std::string& initial)
+std::optional<std::string> SdlDialogs::chooseOpenFile(
+    const std::string& title, const std::string& filter, const std::string& defaultExtension, const std::string& folder)
 {
-    return initial;
+    if (!m_window.created())
+        return std::nullopt;
+    FileChooser chooser(m_files, ChooserMode::Open, filter, defaultExtension, folder, {});
+    return SdlFileChooser(m_window, *this, chooser, title).run();
+}
+
+std::string SdlDialogs::enterText(const std::string& title, const std::string& prompt, const std::string& initial)
+{
+    if (!m_window.created())
+        return initial;
+    return SdlTextEntry(m_window, title, prompt, initial).run();
 }
 
 } // namespace quoril::platform

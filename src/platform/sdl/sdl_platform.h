@@ -16,8 +16,9 @@ namespace quoril::platform {
 class SdlPlatform {
 public:
     explicit SdlPlatform(std::string currentDirectory = {})
-        : m_dialogs(m_window), m_files(std::move(currentDirectory)),
-          m_platform {m_clock, m_files, m_dialogs, m_clipboard, m_processes, m_environment}
+        : m_files(std::move(currentDirectory)),
+          m_dialogs(m_window, m_files), m_platform {
+                                            m_clock, m_files, m_dialogs, m_clipboard, m_processes, m_environment}
     {
     }
     SdlPlatform(const SdlPlatform&) = delete;
@@ -32,9 +33,9 @@ public:
 private:
     SteadyClock m_clock;
     SdlWindow m_window;
+    PosixFileSystem m_files;
     SdlDialogs m_dialogs;
     SdlClipboard m_clipboard;
-    PosixFileSystem m_files;
     PosixProcesses m_processes;
     PosixEnvironment m_environment;
     Platform m_platform;

@@ -87,6 +87,8 @@ SdlWindow::~SdlWindow() { destroy(); }
 // The frames drawn after the last input event: ImGui settles hover and
 // open menus within a few frames.
 constexpr int kSettleFrames = 3;
+// How long a modal dialog waits for input before it draws again.
+constexpr int kModalIdleMs = 100;
 
 int SdlWindow::menuHeight() const { return static_cast<int>(kMenuFontPixels) + 8; }
 
@@ -746,7 +748,7 @@ void SdlWindow::present()
     drawFrame();
 }
 
-void SdlWindow::drawFrame()
+bool SdlWindow::drawFrame(const std::function<bool()>* dialog)
 {
     ImGui::SetCurrentContext(m_imgui);
     SdlGlyphs& glyphs = *static_cast<SdlGlyphs*>(ImGui::GetIO().UserData);
@@ -788,6 +790,7 @@ void SdlWindow::drawFrame()
         drawMenuBar();
     if (m_spec.statusBar)
         drawStatusBar();
+    const bool dialogOpen = dialog && (*dialog)();
     ImGui::Render();
 
     // Black bars around the picture; before any page exists the client
@@ -806,6 +809,83 @@ void SdlWindow::drawFrame()
     }
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     SDL_RenderPresent(m_renderer);
+    return dialogOpen;
+}
+
+void SdlWindow::addGlyphs(const std::string& utf8)
+{
+    if (!m_imgui)
+        return;
+    ImGui::SetCurrentContext(m_imgui);
+    static_cast<SdlGlyphs*>(ImGui::GetIO().UserData)->add(utf8);
+}
+
+bool SdlWindow::runModal(const std::function<bool()>& frame, bool closeEnds)
+{
+    if (!m_window || !m_imgui)
+        return false;
+    ImGui::SetCurrentContext(m_imgui);
+    const bool textWasOn = SDL_IsTextInputActive() == SDL_TRUE;
+    if (!textWasOn)
+        SDL_StartTextInput();
+    std::vector<SDL_Event> held;
+    bool open = true;
+    bool interrupted = false;
+    // Frames are drawn at once while input comes in (ImGui settles within
+    // a few), else after a wait that still lets the text cursor blink.
+    int busy = kSettleFrames;
+    while (open && !interrupted) {
+        SDL_Event sdl;
+        bool got = busy > 0 ? SDL_PollEvent(&sdl) != 0 : SDL_WaitEventTimeout(&sdl, kModalIdleMs) != 0;
+        if (busy > 0)
+            --busy;
+        // ImGui keeps the state of each key, not its changes: a key that
+        // goes down and up before a frame would never count as pressed, so
+        // every key change is followed by a frame of its own.
+        bool keyChanged = false;
+        for (; got; got = !keyChanged && SDL_PollEvent(&sdl) != 0) {
+            busy = kSettleFrames;
+            switch (sdl.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (virtualKeyFor(sdl.key.keysym.scancode, sdl.key.keysym.sym) == Vk::kAlt)
+                    m_altHeld = sdl.type == SDL_KEYDOWN;
+                keyChanged = true;
+                [[fallthrough]];
+            case SDL_TEXTINPUT:
+            case SDL_TEXTEDITING:
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEWHEEL:
+                ImGui_ImplSDL2_ProcessEvent(&sdl);
+                continue;
+            case SDL_WINDOWEVENT:
+                ImGui_ImplSDL2_ProcessEvent(&sdl);
+                if (closeEnds && sdl.window.event == SDL_WINDOWEVENT_CLOSE)
+                    interrupted = true;
+                break;
+            case SDL_QUIT:
+                interrupted = true;
+                break;
+            default:
+                break;
+            }
+            held.push_back(sdl);
+        }
+        if (!interrupted)
+            open = drawFrame(&frame);
+    }
+    // A dialog cut short leaves no popup open behind it.
+    if (!GImGui->OpenPopupStack.empty())
+        ImGui::ClosePopupToLevel(0, true);
+    for (SDL_Event& e : held)
+        SDL_PushEvent(&e);
+    if (!textWasOn)
+        SDL_StopTextInput();
+    m_dirty = true;
+    m_settleFrames = kSettleFrames;
+    return !interrupted;
 }
 
 } // namespace quoril::platform

@@ -6,6 +6,7 @@
 #include "platform/window.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 
 struct SDL_Window;
@@ -78,6 +79,17 @@ public:
     // The SDL window, for the message boxes that belong to it.
     SDL_Window* handle() const { return m_window; }
 
+    // Runs a modal dialog over the game picture until `frame`, called once
+    // per drawn frame inside the ImGui frame, returns false. The game waits
+    // meanwhile: keys, pointer and text go to the dialog, and every other
+    // event (posted ones, resizes, controllers, a quit) is kept for the game
+    // and delivered after it. A quit, or the window's close when
+    // `closeEnds`, ends the dialog early; the result is then false.
+    bool runModal(const std::function<bool()>& frame, bool closeEnds);
+    // Texts a dialog draws: their characters join the font atlas (from the
+    // next frame on).
+    void addGlyphs(const std::string& utf8);
+
 private:
     // Turns one SDL event into ours; false when it is not for the game.
     bool translate(const SDL_Event& sdl, WindowEvent& out);
@@ -93,7 +105,8 @@ private:
     // The menu strip's height in drawable pixels as laid out now.
     int menuPixels() const;
     int statusPixels() const;
-    void drawFrame();
+    // Draws one frame; with a dialog, its answer (false: it closed).
+    bool drawFrame(const std::function<bool()>* dialog = nullptr);
     // Full screen: tells the engine the strip's height when it was revealed
     // or 0 when it hid, so the picture can move below it.
     void announceMenuStrip();

@@ -1,0 +1,82 @@
+// The ImGui text entry: the prompt wrapped above one field and OK.
+#include "platform/sdl/sdl_text_entry.h"
+
+#include "platform/sdl/sdl_window.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+
+namespace quoril::platform {
+
+namespace {
+
+constexpr float kDialogWidth = 440.0f;
+constexpr float kMargin = 16.0f;
+constexpr float kButtonWidth = 96.0f;
+
+} // namespace
+
+SdlTextEntry::SdlTextEntry(SdlWindow& window, std::string title, std::string prompt, std::string initial)
+    : m_window(window), m_title(std::move(title)), m_prompt(std::move(prompt)), m_text(std::move(initial))
+{
+    // A window title needs a visible part; the engine's caption may be empty.
+    m_popupId = (m_title.empty() ? std::string(" ") : m_title) + "##quoril-text-entry";
+}
+
+std::string SdlTextEntry::run()
+{
+    m_window.addGlyphs(m_title + m_prompt + m_text + "OK");
+    // Closing the window waits until the text is entered.
+    m_window.runModal([this] { return frame(); }, false);
+    return m_text;
+}
+
+bool SdlTextEntry::frame()
+{
+    m_window.addGlyphs(m_text);
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    if (!m_opened) {
+        ImGui::OpenPopup(m_popupId.c_str());
+    }
+    ImGui::SetNextWindowSize(ImVec2(std::min(kDialogWidth, screen.x - 2 * kMargin), 0), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 10));
+    const bool visible = ImGui::BeginPopupModal(m_popupId.c_str(), nullptr,
+        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+            ImGuiWindowFlags_NoCollapse);
+    ImGui::PopStyleVar();
+    if (!visible)
+        return false;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 7));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 4));
+    // Fields and buttons get an edge: the light style draws them nearly in
+    // the colour of the window.
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    if (!m_prompt.empty()) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(m_prompt.c_str());
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::SetNextItemWidth(-1);
+    if (!m_opened) {
+        ImGui::SetKeyboardFocusHere();
+        m_opened = true;
+    }
+    ImGui::InputText("##text", &m_text, ImGuiInputTextFlags_AutoSelectAll);
+    ImGui::Separator();
+    ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - kButtonWidth);
+    if (ImGui::Button("OK", ImVec2(kButtonWidth, 0)))
+        m_done = true;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))
+        m_done = true;
+    if (m_done)
+        ImGui::CloseCurrentPopup();
+    ImGui::PopStyleVar(3);
+    ImGui::EndPopup();
+    return !m_done;
+}
+
+} // namespace quoril::platform
