@@ -238,6 +238,9 @@ void SdlFileChooser::drawNameRow()
         m_nameField = m_chooser.name();
         ImGui::SetKeyboardFocusHere();
         m_reloadName = false;
+    } else if (!ImGui::IsAnyItemActive() && !m_typesOpen && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+        // Typing always goes to the name, also after a click elsewhere.
+        ImGui::SetKeyboardFocusHere();
     }
     ImGui::InputText("##name", &m_nameField, ImGuiInputTextFlags_AutoSelectAll);
     if (m_nameField != m_chooser.name())

@@ -60,10 +60,11 @@ bool SdlTextEntry::frame()
         ImGui::PopTextWrapPos();
     }
     ImGui::SetNextItemWidth(-1);
-    if (!m_opened) {
+    // The field has the keys from the start and gets them back after a
+    // click elsewhere or Escape.
+    if (!m_opened || (!ImGui::IsAnyItemActive() && !ImGui::IsMouseDown(ImGuiMouseButton_Left)))
         ImGui::SetKeyboardFocusHere();
-        m_opened = true;
-    }
+    m_opened = true;
     ImGui::InputText("##text", &m_text, ImGuiInputTextFlags_AutoSelectAll);
     ImGui::Separator();
     ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - kButtonWidth);
