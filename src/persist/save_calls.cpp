@@ -4,6 +4,7 @@
 
 #include "base/cp932.h"
 #include "base/message_format.h"
+#include "base/sjis_text.h"
 #include "graphics/graphics.h"
 #include "persist/save_games.h"
 #include "persist/save_slots.h"
@@ -74,8 +75,10 @@ public:
         auto bytes = platform::readWholeFile(files(c), path);
         if (bytes && hasSaveMagic(*bytes) && bytes->size() >= 144 && !m_saves.savingDisabled()) {
             std::optional<platform::FileInfo> info = files(c).stat(path);
+            // Cut as the save point cuts a title: never inside a character.
+            std::string_view cut = base::prefixWithin(title, kMaxTitleBytes);
             std::memset(bytes->data() + 16, 0, 128);
-            std::memcpy(bytes->data() + 16, title.data(), std::min<size_t>(title.size(), 127));
+            std::memcpy(bytes->data() + 16, cut.data(), cut.size());
             if (files(c).writeFileAtomic(path, *bytes, true) && info && info->writeTime != 0)
                 files(c).setWriteTime(path, info->writeTime);
         }

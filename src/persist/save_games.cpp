@@ -275,10 +275,31 @@ void SaveGames::quickSave()
     int k = static_cast<int>((int64_t(quickNum()) + 1) % kQuickSaves);
     if (k < 0)
         k += kQuickSaves;
-    writeSnapshot(pathOf(quickFileName(k)));
+    // A quick save that was not written (its error box shown) neither says
+    // it was saved nor moves QuickNum on, so the next quick load still
+    // finds the newest quick save that exists.
+    if (!writeSnapshot(pathOf(quickFileName(k))))
+        return;
     m_loadedSinceSave = false;
     settings.setUserInt("QuickNum", k);
     rt.errors().InfoBox(base::engineText(kQuickSaved));
+}
+
+bool SaveGames::loadsWhole(const std::string& path)
+{
+    // The same checks the load performs after the game reset, made before
+    // it, so that a file refused here leaves the game running as it is.
+    std::string error;
+    SaveContents c;
+    if (!platform::readWholeFileInto(m_s.runtime.platform().files, path, m_readBuffer))
+        error = "the file cannot be read";
+    else
+        decodeSave(m_readBuffer, c, error);
+    releaseContents(c);
+    if (error.empty())
+        return true;
+    m_s.runtime.errors().DebugLog(base::utf8ToCp932("load: " + path + ": " + error));
+    return false;
 }
 
 void SaveGames::quickLoad()
@@ -294,7 +315,7 @@ void SaveGames::quickLoad()
         rt.errors().InfoBox(base::engineText(kNoQuickSave));
         return;
     }
-    if (!hasSaveMagic(*head)) {
+    if (!hasSaveMagic(*head) || !loadsWhole(path)) {
         rt.errors().InfoBox(base::engineText(kLoadFailed));
         return;
     }
@@ -384,7 +405,7 @@ int32_t SaveGames::namedLoad()
     if (!chosen)
         return -1;
     auto head = platform::readFileStart(m_s.runtime.platform().files, *chosen, sizeof kSaveMagic);
-    if (!head || !hasSaveMagic(*head))
+    if (!head || !hasSaveMagic(*head) || !loadsWhole(*chosen))
         return -1;
     requestLoad(*chosen);
     return 0;

@@ -118,6 +118,10 @@ public:
 
 private:
     void makeSaveFolder() const;
+    // Whether the file at `path` decodes whole; a file that does not is
+    // said in the debug log. The player's own loads (quick and named) ask
+    // this before the game is reset for them.
+    bool loadsWhole(const std::string& path);
     // A file dialog's answer: checked for its length, its folder kept for
     // the next dialog; nullopt for a cancel or a refused path.
     std::optional<std::string> takeChosenPath(std::optional<std::string> chosen);

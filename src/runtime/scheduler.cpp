@@ -27,10 +27,18 @@ Scheduler::Scheduler(ScriptRuntime& runtime) : m_runtime(runtime) {}
 void Scheduler::lineReached(ScriptThread& thread, ScriptFrame& frame)
 {
     // Only the main thread's lines are marked and change the flag: other
-    // threads run beside the text and must not decide its skipping.
-    if (thread.number == 0)
-        m_modes.alreadyRead = m_runtime.readMarks()->lineAlreadyRead(frame);
-    else if (m_runtime.readMarks()->alwaysRead(frame))
+    // threads run beside the text and must not decide its skipping. An
+    // object without read marks (a helper the story calls) leaves the flag
+    // as the text of its callers set it; as the thread's only frame it
+    // clears it.
+    ReadMarks& marks = m_runtime.readMarks().get();
+    if (thread.number == 0) {
+        if (frame.object && frame.object->readMarks)
+            m_modes.alreadyRead = marks.lineAlreadyRead(frame);
+        else if (thread.depth == 0)
+            m_modes.alreadyRead = false;
+    }
+    if (marks.alwaysRead(frame))
         m_modes.alreadyRead = true;
 }
 

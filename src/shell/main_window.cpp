@@ -129,7 +129,9 @@ void MainWindow::functionKey(int vk, bool shift)
         if (m_program.currentMenuStates().savingAvailable)
             m_program.requests().request(3);
     } else if (vk == Vk::f(3)) {
-        m_program.requests().request(1);
+        // As the menu's load command: not again while its screen is asked for.
+        if (m_program.requests().lastHandled() != 1)
+            m_program.requests().request(1);
     } else if (vk == Vk::f(5)) {
         if (!w.captureDisable && !s.softwareCursor)
             m_program.screenCapture();

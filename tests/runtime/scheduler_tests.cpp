@@ -5,6 +5,7 @@
 #include "runtime/read_marks.h"
 
 #include <deque>
+#include <set>
 
 using namespace quoril;
 using quoril::testing::ScriptFixture;
@@ -32,6 +33,8 @@ public:
         }
         return 0;
     }
+    std::set<std::string> unmarked; // objects without a read-mark record
+    void* attach(const std::string& name, int32_t) override { return unmarked.count(name) ? nullptr : this; }
     bool lineAlreadyRead(const runtime::ScriptFrame&) override
     {
         if (readLines.empty())
@@ -286,6 +289,50 @@ main:
     cycle(1);
     EXPECT_FALSE(sched().modes().readSkip) << "an unread line switches read-skip off";
     EXPECT_EQ(global("@second@GLOBAL"), nullptr);
+}
+
+// A line of an object without read marks leaves the already-read flag to
+// the text of its callers (read skipping goes on through a helper the story
+// calls); as the thread's only frame it clears the flag.
+TEST_F(SchedulerTest, LinesOfAnObjectWithoutReadMarksLeaveTheFlagToTheCallers)
+{
+    m_fake.unmarked = {"H.QRO", "U.QRO"};
+    const char* waitLine = R"(
+    line 7
+    push.i 1000
+    sys.drop 0xCF35F0E3 1
+    push.i 1
+    put.i @waited@GLOBAL
+    ret
+)";
+    addObject("h", std::string(".function $helper@GLOBAL\n") + waitLine);
+    addObject("u", std::string(".entry main\n.function $main@GLOBAL\nmain:\n") + waitLine);
+    addObject("t", R"(
+.entry main
+.function $main@GLOBAL
+main:
+    line 1
+    call.drop $helper@GLOBAL 0
+    ret
+)");
+    ASSERT_NE(rt().objects().GetScriptObject("h"), nullptr);
+    struct Case {
+        const char* object;
+        bool skipsOn;
+    } const cases[] = {{"t", true}, {"u", false}};
+    for (const Case& c : cases) {
+        rt().threads().freeAll();
+        rt().globals().clear();
+        sched().SetSkipMode(2);
+        sched().modes().alreadyRead = true;
+        m_fake.readLines = {true};
+        start(c.object);
+        cycle();
+        cycle(1);
+        cycle(1);
+        EXPECT_EQ(sched().modes().readSkip, c.skipsOn) << c.object;
+        EXPECT_EQ(global("@waited@GLOBAL") != nullptr, c.skipsOn) << c.object;
+    }
 }
 
 TEST_F(SchedulerTest, SkipModesAndSpeed)
