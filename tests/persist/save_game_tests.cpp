@@ -1,7 +1,9 @@
 // Saves and loads through the whole program headless: round trips of every
 // variable class, arrays, frames and stack, slots, quick and named saves,
 // the requests, what outlives saves across runs, and damaged files.
+#include "base/name_hash.h"
 #include "persist/save_format.h"
+#include "quoril-tone/tone_files.h"
 #include "save_fixture.h"
 #include "shell/menu_layout.h"
 
@@ -175,26 +177,74 @@ entry function $main() {
     }
 }
 
-TEST_F(Saves, QuickLoadWithoutAQuickSaveOrOfAForeignFileSaysSo)
+// A quick load that cannot be made says why and changes nothing: the game
+// that asked goes on where it was, not from a reset.
+TEST_F(Saves, QuickLoadsThatCannotBeMadeSaySoAndTheGamePlaysOn)
 {
     settings();
     compiledObject("start", std::string(kHeader) + R"(
 function $init() {
 }
 entry function $main() {
+    debug_log("started")
     wait(400)
     debug_log("played on")
     end_program()
 }
 )");
+    std::vector<uint8_t> damaged =
+        fileBytes(std::filesystem::path(QUORIL_SOURCE_DIR) / "tests/persist/data/kept_game/savedata/quoril_0001.sav");
+    ASSERT_GT(damaged.size(), persist::kSaveHeaderSize);
+    damaged.resize(damaged.size() - 40);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file; // quick file 0; empty: none
+        const char* message;
+    } const cases[] = {
+        {"no quick save", {}, "クイックセーブされていません"},
+        {"a file of another format", std::vector<uint8_t>(64, 'x'), "ロードに失敗しました"},
+        {"a quick save cut short", damaged, "ロードに失敗しました"},
+    };
     events("100 command 40046\n");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(m_dir / "savedata");
+        std::filesystem::remove(m_dir / "debugout.log");
+        if (!c.file.empty())
+            writeBytes("savedata/quoril_quick0.sav", c.file);
+        m_dialogs.clearShown();
+        EXPECT_EQ(run(), 0) << c.what;
+        EXPECT_TRUE(shown(c.message)) << c.what;
+        std::string text = log();
+        EXPECT_EQ(count(text, "started"), 1u) << c.what << "\n" << text;
+        EXPECT_EQ(count(text, "played on"), 1u) << c.what << "\n" << text;
+    }
+    EXPECT_EQ(count(log(), "shorter than its counts say"), 1u) << "the damage is in the debug log";
+}
+
+// A quick save that cannot be written shows the write error, does not say
+// it saved, and leaves QuickNum where it was, so the next quick load finds
+// the quick save that exists.
+TEST_F(Saves, QuickSaveThatCannotBeWrittenIsNotCountedAsSaved)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+function $init() {
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    save_point("quick")
+    wait(400)
+    end_program()
+}
+)");
+    // The quick file the save would write is a folder: the rename fails.
+    std::filesystem::create_directories(m_dir / "savedata/quoril_quick1.sav/in-the-way");
+    events("200 command 40045\n");
     EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(shown("クイックセーブされていません"));
-    writeBytes("savedata/quoril_quick0.sav", std::vector<uint8_t>(64, 'x'));
-    m_dialogs.clearShown();
-    EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(shown("ロードに失敗しました"));
-    EXPECT_EQ(count(log(), "played on"), 2u);
+    EXPECT_TRUE(shown("ファイルの書き込みでエラーが発生しました"));
+    EXPECT_FALSE(shown("クイックセーブしました"));
+    EXPECT_EQ(stored("QuickNum"), "");
 }
 
 // The last slot is skipped by the first save after a load request and
@@ -465,5 +515,229 @@ entry function $main() {
         << text;
     for (const char* name : {"quoril_0001.sav", "quoril_0002.sav", "quoril_system.qss", "quoril_readmark.qss"})
         EXPECT_TRUE(std::filesystem::exists(fallback / name)) << name;
+    EXPECT_FALSE(exists("savedata/quoril_0001.sav"));
+}
+
+namespace {
+
+// Names whose NameHash is that of an event the engine raises, so a script
+// can register a handler for it: the start event, the load request (1) and
+// the arrival of a request in menu mode.
+constexpr char kStartEventName[] = "ev70_wqr6";
+constexpr char kLoadRequestEventName[] = "ev298_jxgD";
+constexpr char kArrivalEventName[] = "ev356_9q8h";
+
+TEST(EventNames, HashAsTheEnginesEvents)
+{
+    EXPECT_EQ(base::nameHash(kStartEventName), 0x38579896u);
+    EXPECT_EQ(base::nameHash(kLoadRequestEventName), 0xAAF02220u);
+    EXPECT_EQ(base::nameHash(kArrivalEventName), 0x42629F01u);
+}
+
+void writeTone(const std::filesystem::path& file, double hz)
+{
+    tools::ToneSpec t;
+    t.hz = hz;
+    t.seconds = 4;
+    std::vector<uint8_t> bytes = tools::pcmWav(tools::sineTone(t), 2, 44100);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace
+
+// The music and the effect that played at the save point play again after
+// the load, and the start event tells the loaded game that its message
+// window was open.
+TEST_F(Saves, LoadRestoresTheSoundAndTellsTheMessageWindowState)
+{
+    settings();
+    writeTone(m_dir / "stream/bgm.wav", 441);
+    writeTone(m_dir / "stream/se.wav", 2205);
+    compiledObject("start",
+        std::string(kHeader) + R"(
+syscall string sound_name() = 0x5BF8F175
+int #phase
+function $init() {
+    event_add(")" +
+            kStartEventName + R"(", &$started)
+}
+function $started(int _loaded, string _empty, int _window) {
+    debug_log("start loaded " + int_to_text(_loaded) + " window " + int_to_text(_window))
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    if #phase == 0 {
+        music("bgm")
+        sound("se", 1)
+        "A message.{p}"
+    }
+    save_point("sound")
+    if #phase == 0 {
+        #phase = 1
+        save_slot(1)
+        music_stop()
+        sound_stop()
+        debug_log("stopped music " + int_to_text(music_stat()) + " sound [" + sound_name() + "]")
+        load_slot(1)
+        return
+    }
+    debug_log("loaded music " + int_to_text(music_stat()) + " sound [" + sound_name() + "]")
+    end_program()
+}
+)");
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "start loaded 0 window 0"), 1u) << text;
+    EXPECT_EQ(count(text, "stopped music 0 sound []"), 1u) << text;
+    EXPECT_EQ(count(text, "start loaded 1 window 1"), 1u) << text;
+    EXPECT_EQ(count(text, "loaded music 1 sound [se.wav]"), 1u) << text;
+}
+
+// The load command and F3 post request 1, which raises the game's load
+// event; its handler opens menu mode, where F3 again is refused and F2
+// arrives (the arrival event at the next cycle), and loads the save.
+TEST_F(Saves, LoadFromTheMenuRequestThroughTheScriptsLoadScreen)
+{
+    settings();
+    compiledObject("start",
+        std::string(kHeader) + R"(
+int #phase
+int @arrivedAt
+function $init() {
+    event_add(")" +
+            kLoadRequestEventName + R"(", &$loadScreen)
+    event_add(")" +
+            kArrivalEventName + R"(", &$arrived)
+}
+function $loadScreen() {
+    enter_menu_mode()
+    while @arrivedAt == 0 && game_time() < 3000 {
+        wait(10)
+    }
+    debug_log("arrival at " + int_to_text(@arrivedAt / 100))
+    leave_menu_mode()
+    load_slot(1)
+}
+function $arrived() {
+    @arrivedAt = game_time()
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    save_point("menu")
+    if #phase == 1 {
+        debug_log("loaded from the load screen")
+        end_program()
+    }
+    #phase = 1
+    save_slot(1)
+    wait(5000)
+    debug_log("not loaded")
+    end_program()
+}
+)");
+    for (const char* load : {"command 40010", "key down F3"}) {
+        std::filesystem::remove_all(m_dir / "savedata");
+        std::filesystem::remove(m_dir / "debugout.log");
+        events(std::string("200 ") + load + "\n400 key down F3\n600 key down F2\n");
+        EXPECT_EQ(run(), 0);
+        std::string text = log();
+        EXPECT_EQ(count(text, "arrival at 6"), 1u) << load << ": the second F3 was refused, F2 arrived\n" << text;
+        EXPECT_EQ(count(text, "loaded from the load screen"), 1u) << load << "\n" << text;
+        EXPECT_EQ(count(text, "not loaded"), 0u) << load << "\n" << text;
+    }
+}
+
+// The reset before a load drops what belongs to the game that asked (its
+// own event handlers, the skip mode, the always-read filter, menu mode) and
+// keeps what outlives games (handlers of the global initialisation, eternal
+// variables, seen names); the globals are the file's.
+TEST_F(Saves, TheResetBeforeALoadDropsTheGamesStateAndKeepsWhatOutlivesIt)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+int #phase
+int @global
+string @heard
+function $init() {
+    event_add("kept", &$heardKept)
+}
+function $heardKept() {
+    @heard += "kept "
+}
+function $heardOwn() {
+    @heard += "own "
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    @global = 1
+    save_point("reset")
+    if #phase == 0 {
+        #phase = 1
+        save_slot(1)
+        @global = 2
+        event_add("own", &$heardOwn)
+        mark_name_seen("cg01")
+        skip_force()
+        set_always_read_filter("START")
+        enter_menu_mode()
+        load_slot(1)
+        return
+    }
+    event_raise("kept")
+    event_raise("own")
+    debug_log("global " + int_to_text(@global) + " heard " + @heard + "skipping " + int_to_text(is_skipping()) +
+        " seen " + int_to_text(is_name_seen("cg01")) + " phase " + int_to_text(#phase))
+    end_program()
+}
+)");
+    int menuMode = -1;
+    m_inspect = [&](shell::Program& p) { p.addExitStep("probe", [&] { menuMode = p.requests().menuModeRequest(); }); };
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "global 1 heard kept skipping 0 seen 1 phase 1"), 1u) << text;
+    EXPECT_EQ(menuMode, 0);
+}
+
+// With LOADSAVEDISABLE the system file and the read marks are still read at
+// start (they hold what the player earned), but nothing is written: no
+// save, no system file, no read marks.
+TEST_F(Saves, LoadSaveDisableReadsTheSystemFilesAndWritesNothing)
+{
+    compiledObject("start", std::string(kHeader) + R"(
+int #starts
+function $init() {
+}
+entry function $main() {
+    #starts += 1
+    debug_log("start " + int_to_text(#starts) + " seen " + int_to_text(is_name_seen("ev01")) + " marks " +
+        int_to_text(has_read_marks("start.qrs")))
+    mark_name_seen("ev01")
+    permit_save()
+    permit_snapshot()
+    "A message.{p}"
+    save_point("here")
+    save_slot(1)
+    end_program()
+}
+)");
+    settings();
+    EXPECT_EQ(run(), 0);
+    std::vector<uint8_t> system = fileBytes("savedata/quoril_system.qss");
+    std::vector<uint8_t> marks = fileBytes("savedata/quoril_readmark.qss");
+    ASSERT_FALSE(system.empty());
+    ASSERT_FALSE(marks.empty());
+    std::filesystem::remove("savedata/quoril_0001.sav");
+    std::filesystem::remove(m_dir / "savedata/quoril_0001.sav");
+
+    settings("TITLEBAR Test|Game\nLOADSAVEDISABLE 1\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "start 2 seen 1 marks 1"), 1u) << log();
+    EXPECT_EQ(fileBytes("savedata/quoril_system.qss"), system) << "the second start was not written";
+    EXPECT_EQ(fileBytes("savedata/quoril_readmark.qss"), marks);
     EXPECT_FALSE(exists("savedata/quoril_0001.sav"));
 }

@@ -1,6 +1,7 @@
 // The program end to end on game folders made in the test: start-up's
 // refusals, the global initialisation, restarts, the return to the title,
 // the exit sequence's writes, replayed input, the menu and the requests.
+#include "base/message_format.h"
 #include "data/archive_writer.h"
 #include "program_fixture.h"
 #include "shell/menu_layout.h"
@@ -48,6 +49,27 @@ other:
 )";
 
 using Program = ProgramFixture;
+
+// The program binds every call of the saves, the system file, the requests
+// and the input areas; none answers with the placeholder. The load/save
+// dialog is the one still to come.
+TEST_F(Program, NoCallOfTheSavesRequestsOrInputAreasIsLeftOnThePlaceholder)
+{
+    settings();
+    object("start", kEndAtOnce);
+    std::vector<std::string> unbound;
+    m_inspect = [&](shell::Program& p) {
+        p.engine().runtime().syscalls().forEach([&](const runtime::SyscallEntry& e) {
+            using O = runtime::SyscallOwner;
+            bool ours =
+                e.owner == O::Saves || e.owner == O::SystemFile || e.owner == O::Requests || e.owner == O::InputAreas;
+            if (ours && !e.implemented && e.id != runtime::sys::load_save_dialog.id)
+                unbound.push_back(base::formatMessage("0x%08X", {int64_t {e.id}}));
+        });
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(unbound, std::vector<std::string> {});
+}
 
 TEST_F(Program, MissingSettingsFileStopsWithItsMessage)
 {
