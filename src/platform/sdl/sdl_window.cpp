@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_ui_font.h"
 #include "platform/virtual_keys.h"
 
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,14 +21,6 @@ namespace quoril::platform {
 
 namespace {
 
-// Fonts with the Japanese and Chinese characters of the menus, in order of
-// preference; the first one present is used.
-const char* const kMenuFonts[] = {
-    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-    "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
-    "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-};
 constexpr float kMenuFontPixels = 15.0f;
 
 // "保存(&S)\tF2" -> label "保存(S)", shortcut "F2". "&&" is a plain "&".
@@ -60,6 +54,9 @@ void collectText(const std::vector<MenuItem>& items, std::string& out)
 // The font atlas holds only the characters the strips show, so it stays
 // small; new characters rebuild it before the next frame.
 struct SdlGlyphs {
+    // The font file, looked for once with the first frame.
+    std::optional<UiFont> font;
+    bool looked = false;
     std::set<ImWchar> seen;
     std::vector<ImWchar> ranges;
     bool dirty = true;
@@ -769,14 +766,16 @@ bool SdlWindow::drawFrame(const std::function<bool()>* dialog)
         }
         ranges.push_back(0);
         glyphs.ranges = std::move(ranges);
+        if (!glyphs.looked) {
+            glyphs.font = findUiFont();
+            glyphs.looked = true;
+        }
         ImFont* font = nullptr;
-        for (const char* path : kMenuFonts) {
-            if (SDL_RWops* probe = SDL_RWFromFile(path, "rb")) {
-                SDL_RWclose(probe);
-                font = io.Fonts->AddFontFromFileTTF(path, kMenuFontPixels, nullptr, glyphs.ranges.data());
-                if (font)
-                    break;
-            }
+        if (glyphs.font) {
+            ImFontConfig face;
+            face.FontNo = glyphs.font->index;
+            font =
+                io.Fonts->AddFontFromFileTTF(glyphs.font->path.c_str(), kMenuFontPixels, &face, glyphs.ranges.data());
         }
         if (!font)
             io.Fonts->AddFontDefault();
