@@ -181,7 +181,11 @@ void SdlFileChooser::drawFolderRow()
 
 void SdlFileChooser::drawList(float height)
 {
+    // The highlighted row stands out more than the one under the pointer.
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(255, 255, 255, 255));
+    ImGui::PushStyleColor(ImGuiCol_Header, IM_COL32(66, 150, 250, 150));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, IM_COL32(66, 150, 250, 60));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, IM_COL32(66, 150, 250, 180));
     ImGui::BeginChild("##entries", ImVec2(0, height), true);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
     const float line = ImGui::GetTextLineHeight();
@@ -191,34 +195,46 @@ void SdlFileChooser::drawList(float height)
         ImGui::TextUnformatted(m_chooser.listError().empty() ? kEmptyFolder : m_chooser.listError().c_str());
         ImGui::PopStyleColor();
     }
-    std::optional<ChooserOutcome> outcome;
-    for (size_t i = 0; i < entries.size() && !outcome; ++i) {
-        const int index = static_cast<int>(i);
-        ImGui::PushID(index);
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        const bool selected = m_chooser.selected() == index;
-        if (ImGui::Selectable("##entry", selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-            if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-                outcome = m_chooser.activate(index);
-            } else {
-                m_chooser.select(index);
-                reloadName();
+    // Only the rows in view are drawn: a folder may hold thousands.
+    const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+    if (m_scrollToSelection && m_chooser.selected() >= 0) {
+        const float top = static_cast<float>(m_chooser.selected()) * rowHeight;
+        const float view = ImGui::GetWindowHeight() - 2 * ImGui::GetStyle().WindowPadding.y;
+        if (top < ImGui::GetScrollY())
+            ImGui::SetScrollY(top);
+        else if (top + rowHeight > ImGui::GetScrollY() + view)
+            ImGui::SetScrollY(top + rowHeight - view);
+    }
+    m_scrollToSelection = false;
+    // A click acts after the rows are drawn, which it may change.
+    int clicked = -1;
+    bool doubleClicked = false;
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(entries.size()), rowHeight);
+    while (clipper.Step()) {
+        for (int index = clipper.DisplayStart; index < clipper.DisplayEnd; ++index) {
+            const ChooserEntry& entry = entries[static_cast<size_t>(index)];
+            ImGui::PushID(index);
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            if (ImGui::Selectable("##entry", m_chooser.selected() == index, ImGuiSelectableFlags_AllowDoubleClick)) {
+                clicked = index;
+                doubleClicked = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
             }
+            drawIcon(ImGui::GetWindowDrawList(), ImVec2(at.x + 2, at.y), line, entry.folder);
+            ImGui::SameLine(line + 10);
+            ImGui::TextUnformatted(entry.name.c_str());
+            ImGui::PopID();
         }
-        if (selected && m_scrollToSelection) {
-            ImGui::SetScrollHereY(0.5f);
-            m_scrollToSelection = false;
-        }
-        drawIcon(ImGui::GetWindowDrawList(), ImVec2(at.x + 2, at.y), line, entries[i].folder);
-        ImGui::SameLine(line + 10);
-        ImGui::TextUnformatted(entries[i].name.c_str());
-        ImGui::PopID();
     }
     ImGui::PopStyleVar();
     ImGui::EndChild();
-    ImGui::PopStyleColor();
-    if (outcome)
-        follow(*outcome);
+    ImGui::PopStyleColor(4);
+    if (clicked >= 0 && doubleClicked) {
+        follow(m_chooser.activate(clicked));
+    } else if (clicked >= 0) {
+        m_chooser.select(clicked);
+        reloadName();
+    }
 }
 
 void SdlFileChooser::drawNameRow()
