@@ -147,7 +147,8 @@ xdotool key --window "$win" Return
 wait_for "the refusal" box_open
 xdotool key --window "$(box)" Return
 wait_for "the refusal to close" box_closed
-dialog_open || fail "the load dialog closed after a refusal"
+# (A refusal that closed the dialog would leave the game's picture here.)
+wait_for "the load dialog, still open after the refusal" dialog_open
 xdotool key --window "$win" Escape
 wait_for "the load dialog to close" dialog_closed
 
