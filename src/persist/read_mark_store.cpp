@@ -1,6 +1,8 @@
 // Loading, attaching, marking and writing read marks.
 #include "persist/read_mark_store.h"
 
+#include "base/sjis_text.h"
+#include "runtime/object_loader.h"
 #include "runtime/script_object.h"
 #include "runtime/script_thread.h"
 
@@ -27,14 +29,9 @@ void put32(std::vector<uint8_t>& out, uint32_t v)
 
 size_t markBytes(int32_t count) { return (static_cast<size_t>(count) + 7) / 8 + kSpareBytes; }
 
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return out;
-}
+// Upper-cased as the object loader names objects: ASCII letters only, the
+// bytes of double-byte characters left as they are.
+std::string upper(std::string_view s) { return base::toUpperAscii(s); }
 
 bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
@@ -151,12 +148,8 @@ bool ReadMarkStore::alwaysRead(const runtime::ScriptFrame& frame)
 
 bool ReadMarkStore::has(std::string_view objectFileName) const
 {
-    std::string_view base = objectFileName;
-    if (size_t slash = base.find_last_of("\\/"); slash != std::string_view::npos)
-        base = base.substr(slash + 1);
-    if (size_t dot = base.find('.'); dot != std::string_view::npos)
-        base = base.substr(0, dot);
-    return find(upper(base) + ".QRO") != nullptr;
+    // The name the object loader gives the object of that file.
+    return find(runtime::ObjectLoader::objectName(objectFileName)) != nullptr;
 }
 
 void ReadMarkStore::setAlwaysRead(std::string_view filter) { m_alwaysRead = upper(filter.substr(0, 2048)); }
