@@ -3,9 +3,11 @@
 // their files, and a save made by an earlier build still reads.
 #include "persist/save_format.h"
 #include "persist/save_slots.h"
+#include "persist/thumbnail.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -194,3 +196,30 @@ TEST(SaveFormat, SaveOfAnEarlierBuildStillReads)
 }
 
 } // namespace
+
+// The thumbnail sampler: a 640 x 480 source to 160 x 120 has cells of 4 x 4
+// and takes the pixels at (0,0), (3,1), (2,3) and (1,2) of each cell, from
+// the rectangle's origin. Only those are white, so every output channel is
+// white exactly when the four are the ones sampled.
+TEST(Thumbnail, CellsSampleTheirFourFixedFifthsFromTheRectanglesOrigin)
+{
+    struct Case {
+        int32_t pageWidth, pageHeight;
+        graphics::Rect source;
+    } const cases[] = {{640, 480, {0, 0, 640, 480}}, {650, 490, {8, 4, 640, 480}}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(size_t(c.pageWidth) * c.pageHeight * 3, 0);
+        graphics::Page page;
+        page.width = c.pageWidth;
+        page.height = c.pageHeight;
+        page.stride = c.pageWidth * 3;
+        page.bits = bytes.data();
+        for (int32_t cy = 0; cy < 120; ++cy)
+            for (int32_t cx = 0; cx < 160; ++cx)
+                for (auto [ox, oy] : {std::pair {0, 0}, {3, 1}, {2, 3}, {1, 2}})
+                    std::memset(page.at(c.source.x + cx * 4 + ox, c.source.y + cy * 4 + oy), 0xFF, 3);
+        std::vector<uint8_t> out = sampleThumbnail(page, c.source, 160, 120);
+        ASSERT_EQ(out.size(), 160u * 120 * 3);
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0xFF), std::ptrdiff_t(out.size())) << c.source.x;
+    }
+}

@@ -5,6 +5,10 @@
 #include "persist/save_format.h"
 #include "quoril-tone/tone_files.h"
 #include "save_fixture.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include "shell/menu_layout.h"
 
 using namespace quoril;
@@ -740,4 +744,108 @@ entry function $main() {
     EXPECT_EQ(fileBytes("savedata/quoril_system.qss"), system) << "the second start was not written";
     EXPECT_EQ(fileBytes("savedata/quoril_readmark.qss"), marks);
     EXPECT_FALSE(exists("savedata/quoril_0001.sav"));
+}
+
+// The calls on save files by slot: titles and write times, a copy and a
+// retitle that keep the file's time, a copy from a missing file that leaves
+// the target, a delete; the snapshot's title and the permissions' results.
+TEST_F(Saves, FileCallsTitlesTimesCopyRetitleAndDelete)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+int #phase
+function $init() {
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    if #phase == 0 {
+        #phase = 1
+        save_point()
+        save_slot(1)
+        save_point("zero")
+        save_slot(2)
+        save_point("first title")
+        save_point()
+        save_slot(3)
+        debug_log("untitled [" + save_title(1) + "] titled [" + save_title(3) + "] [" + snapshot_title() + "]")
+        end_program()
+    }
+    save_copy(3, 4)
+    save_retitle(4, "second")
+    save_copy(7, 2)
+    debug_log("copied [" + save_title(3) + "] [" + save_title(4) + "] at [" + save_time(4) + "] kept [" + save_title(2) + "]")
+    save_delete(3)
+    debug_log("deleted [" + save_title(3) + "] [" + save_time(3) + "] " + int_to_text(load_slot(3)))
+    debug_log("now " + date_time_text())
+    debug_log("snapshot " + int_to_text(forbid_snapshot()) + int_to_text(forbid_snapshot()) + " save " + int_to_text(forbid_save()) + int_to_text(forbid_save()) + " forbidden " + int_to_text(is_save_forbidden()))
+    end_program()
+}
+)");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "untitled [] titled [first title] [first title]"), 1u) << log();
+
+    // The first run's save 3 as if written long ago, in local time.
+    std::tm when {};
+    when.tm_year = 2001 - 1900;
+    when.tm_mon = 1;
+    when.tm_mday = 3;
+    when.tm_hour = 4;
+    when.tm_min = 5;
+    when.tm_sec = 6;
+    when.tm_isdst = -1;
+    std::time_t t = std::mktime(&when);
+    struct timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (m_dir / "savedata/quoril_0003.sav").c_str(), times, 0), 0);
+    m_clock.setLocalTime({2026, 12, 21, 7, 8, 9});
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "copied [first title] [second] at [01/02/03 04:05:06] kept [zero]"), 1u) << text;
+    EXPECT_EQ(count(text, "deleted [] [] -1"), 1u) << text;
+    EXPECT_EQ(count(text, "now 12/21/26 07:08:09"), 1u) << text;
+    EXPECT_EQ(count(text, "snapshot 10 save 10 forbidden 1"), 1u) << text;
+}
+
+// The held thumbnail is captured from a page, drawn where it fits, written
+// with the next save and drawn again from the file; make_thumbnail refuses
+// a missing page and an 8-bit one with its own messages.
+TEST_F(Saves, ThumbnailsCapturedDrawnSavedAndMade)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+function $init() {
+}
+entry function $main() {
+    int _from = page_create(320, 240)
+    grp_boxfill(_from, 0, 0, 320, 240, 0x00336699)
+    int _to = page_create(100, 100)
+    int _none = draw_thumbnail(_to, 0, 0)
+    capture_thumbnail(80, 60, _from)
+    int _held = draw_thumbnail(_to, 10, 20)
+    int _outside = draw_thumbnail(_to, 30, 0)
+    permit_save()
+    permit_snapshot()
+    save_point("thumb")
+    save_slot(1)
+    int _file = page_create(100, 100)
+    int _fromFile = save_draw_thumbnail(1, _file, 0, 40)
+    int _missing = save_draw_thumbnail(2, _file, 0, 0)
+    debug_log("draw " + int_to_text(_none) + " " + int_to_text(_held) + " " + int_to_text(_outside) + " " +
+        int_to_text(grp_point_get(_to, 10, 20) == 0x00336699) + int_to_text(grp_point_get(_to, 9, 20) == 0) +
+        " file " + int_to_text(_fromFile) + " " + int_to_text(_missing) + " " +
+        int_to_text(grp_point_get(_file, 79, 99) == 0x00336699) + int_to_text(grp_point_get(_file, 80, 99) == 0))
+    int _grey = page_create(64, 64, 0)
+    make_thumbnail(9999, 0, 0, 64, 64, _to, 0, 0, 16, 16)
+    make_thumbnail(_grey, 0, 0, 64, 64, _to, 0, 0, 16, 16)
+    make_thumbnail(_from, 0, 0, 320, 240, _to, 0, 0, 32, 24)
+    debug_log("made " + int_to_text(grp_point_get(_to, 31, 23) == 0x00336699))
+    end_program()
+}
+)");
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "draw -1 0 -1 11 file 0 -1 11"), 1u) << text;
+    EXPECT_EQ(count(text, "made 1"), 1u) << text;
+    EXPECT_EQ(count(text, "make_thumbnail: 作成元ページが存在しません"), 1u) << text;
+    EXPECT_EQ(count(text, "make_thumbnail: 24Bitのみのサポートです"), 1u) << text;
 }
