@@ -43,13 +43,13 @@ TEST(ReadMarks, LinesAreReadOnTheSecondPass)
     // Names as the object loader gives them: only the last extension goes,
     // and double-byte characters (one with a backslash as its second byte,
     // one with a lower-case letter) stay whole.
-    for (const char* file : {"scene.v2.qrs", "scene\x95\x5c.qrs", "\x83\x61" "bc.qrs"}) {
+    for (const char* file : {"scene.v2.qrs", "scene\x95\x5c.qrs", "\203abc.qrs"}) {
         runtime::ScriptObject named;
         named.name = runtime::ObjectLoader::objectName(file);
         named.readMarks = marks.attach(named.name, 3);
         EXPECT_TRUE(marks.has(std::string("dir\\") + file)) << file;
     }
-    EXPECT_FALSE(marks.has("\x83\x41" "BC.qrs")) << "another double-byte character";
+    EXPECT_FALSE(marks.has("\203ABC.qrs")) << "another double-byte character";
     EXPECT_FALSE(marks.has("scene")) << "scene.v2 is not scene";
 
     // The always-read filter makes every line of a named object read.

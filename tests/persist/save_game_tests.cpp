@@ -5,11 +5,11 @@
 #include "persist/save_format.h"
 #include "quoril-tone/tone_files.h"
 #include "save_fixture.h"
+#include "shell/menu_layout.h"
 
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include "shell/menu_layout.h"
 
 using namespace quoril;
 using namespace quoril::testing;
