@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The file chooser in a real window on a virtual X server: a small game
-# reaches a save point; Alt+F2 opens the save dialog, Escape cancels it; a
+# The file chooser and the text entry in a real window on a virtual X
+# server: a small game asks for a name, which is typed and entered with
+# Return, and reaches a save point; Alt+F2 opens the save dialog, Escape cancels it; a
 # typed name and Return save under that name; saving to it again asks
 # before overwriting; Alt+F3 refuses a name that does not exist and loads
 # the save chosen with a double click, which the game's debug log shows.
@@ -31,6 +32,7 @@ ENV
 # second pass comes from the load.
 cat >"$work/start.qrs" <<'QRS'
 syscall string int_to_text(int _n) = 0x6F769889
+syscall string enter_text(string _prompt, string _initial) = 0x7F01F772
 
 int #pass
 
@@ -39,6 +41,7 @@ function $init() {
 
 entry function $main() {
     grp_boxfill(screen_page(), 0, 0, 640, 480, 0x305080)
+    debug_log("chooser: entered [" + enter_text("主人公の名前を入力してください。", "太郎") + "]")
     permit_save()
     permit_snapshot()
     save_point("窓のテスト")
@@ -78,14 +81,29 @@ pid=$!
 win=$(timeout 60 xdotool search --sync --onlyvisible --name "Chooser Test" | head -1)
 [ -n "$win" ] || fail "no window"
 eval "$(xdotool getwindowgeometry --shell "$win")"
-# The dialogs are centred on the window, their list of entries white: the
-# window's middle is white while a dialog is open, the game's blue else.
-middle() {
-  import -window "$win" png:- 2>/dev/null |
-    convert - -crop "1x1+$((WIDTH / 2))+$((HEIGHT / 2))" -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
+# The dialogs are centred on the window and dim what lies around them:
+# one is open while the window's middle is white (the list of entries, the
+# text field) and its left edge shows neither the game's colour nor the
+# white of a window that has no picture yet.
+pixels() {
+  import -window "$win" "png:$work/window.png" 2>/dev/null || return 1
+  local at
+  for at in "$((WIDTH / 2))+$((HEIGHT / 2))" "10+$((HEIGHT / 2))"; do
+    convert "$work/window.png" -crop "1x1+$at" -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)] ' info:
+  done
+  echo
 }
-dialog_open() { [ "$(middle)" = "255,255,255" ]; }
-dialog_closed() { ! dialog_open; }
+game_colour="128,80,48"
+dialog_open() {
+  local middle edge
+  read -r middle edge < <(pixels) || return 1
+  [ "$middle" = "255,255,255" ] && [ "$edge" != "255,255,255" ] && [ "$edge" != "$game_colour" ]
+}
+dialog_closed() {
+  local middle edge
+  read -r middle edge < <(pixels) || return 1
+  [ "$middle" = "$game_colour" ]
+}
 in_log() { log | grep -q "$1"; }
 shot() { [ -z "$shots" ] || import -window root "png:$shots/$1.png"; }
 # A message box is a window of its own beside the game's (the root window
@@ -105,6 +123,15 @@ box() {
 box_open() { box >/dev/null; }
 box_closed() { ! box_open; }
 saves() { find "$work/game/savedata" -name '*.sav' | sort | tr '\n' ' '; }
+
+# The text entry: its field (in the window's middle) has the keys and the
+# initial text selected; Escape does not close it, Return does.
+wait_for "the text entry" dialog_open
+shot text-entry
+xdotool key --window "$win" Escape
+xdotool type --window "$win" "Hanako"
+xdotool key --window "$win" Return
+wait_for "the entered name" in_log "entered \[Hanako\]"
 
 wait_for "the save point" in_log "at the save point, pass 1"
 
