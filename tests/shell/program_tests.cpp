@@ -387,6 +387,7 @@ TEST_F(Program, FunctionKeysAndMenuCommandsPostTheirRequests)
     struct Case {
         const char* event;
         int request;
+        bool ruv = false;
     } const cases[] = {
         {"key down F2", 0},
         {"key down F3", 1},
@@ -402,16 +403,21 @@ TEST_F(Program, FunctionKeysAndMenuCommandsPostTheirRequests)
         {"key down F2 alt", 4},
         {"key down F3 alt", 2},
         {"command 40011", 4},
+        // The RUV menu remaps the keys first, Shift goes along: F5 is its
+        // load key, F9 its previous-choice key.
+        {"key down F5", 1, true},
+        {"key down F5 shift", 5, true},
+        {"key down F9", 97, true},
     };
-    settings();
     object("start", kWaitForInput);
     for (const Case& c : cases) {
+        settings(c.ruv ? "TITLEBAR Test|Game\nRUVMENU 1\n" : "TITLEBAR Test|Game\n");
         events(std::string("100 ") + c.event + "\n");
         m_options.maxGameMs = 500;
         int last = 0;
         m_inspect = [&](shell::Program& p) { p.addExitStep("probe", [&] { last = p.requests().lastHandled(); }); };
         EXPECT_EQ(run(), 0);
-        EXPECT_EQ(last, c.request) << c.event;
+        EXPECT_EQ(last, c.request) << c.event << (c.ruv ? " (RUV)" : "");
     }
     const platform::MenuItem* quickSave = shell::findMenuItem(m_window.menu(), shell::Cmd::kQuickSave);
     const platform::MenuItem* quickLoad = shell::findMenuItem(m_window.menu(), shell::Cmd::kQuickLoad);
