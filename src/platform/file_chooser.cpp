@@ -271,6 +271,7 @@ void FileChooser::up() { enter(parentFolder(m_folder)); }
 
 void FileChooser::refresh()
 {
+    ++m_listings;
     m_entries.clear();
     m_selected = -1;
     m_selectionFresh = false;

@@ -83,6 +83,8 @@ public:
     const std::vector<ChooserEntry>& entries() const { return m_entries; }
     // Why the folder shows nothing, or empty.
     const std::string& listError() const { return m_listError; }
+    // Counts the readings of the folder: the entries changed when it did.
+    unsigned listings() const { return m_listings; }
     const std::vector<FileFilter>& filters() const { return m_filters; }
     size_t filterIndex() const { return m_filterIndex; }
     void setFilterIndex(size_t index);
@@ -130,6 +132,7 @@ private:
     std::string m_folder;
     std::vector<ChooserEntry> m_entries;
     std::string m_listError;
+    unsigned m_listings = 0;
     std::string m_name;
     std::string m_proposed;
     int m_selected = -1;

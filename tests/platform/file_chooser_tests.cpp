@@ -160,6 +160,8 @@ TEST_F(ChooserFolder, StartsInTheNearestExistingFolder)
 {
     FileChooser missing(m_files, ChooserMode::Save, "", "sav", m_path + "/zeta/gone/further", "");
     EXPECT_EQ(missing.folder(), m_path + "/zeta");
+    FileChooser file(m_files, ChooserMode::Save, "", "sav", m_path + "/b.sav", "");
+    EXPECT_EQ(file.folder(), m_path) << "a file's folder is shown";
 
     PosixFileSystem here(m_path);
     FileChooser relative(here, ChooserMode::Save, "", "sav", "zeta/../Alpha", "");

@@ -106,9 +106,9 @@ bool SdlFileChooser::frame()
             return false;
     }
     // Names seen for the first time join the font before the next frame.
-    std::string seen = m_chooser.folder() + m_chooser.name() + m_chooser.listError();
-    if (seen != m_glyphsOf) {
-        m_glyphsOf = seen;
+    if (m_chooser.listings() != m_glyphsOf) {
+        m_glyphsOf = m_chooser.listings();
+        std::string seen = m_chooser.folder() + m_chooser.listError();
         for (const ChooserEntry& e : m_chooser.entries())
             seen += e.name;
         m_window.addGlyphs(seen);

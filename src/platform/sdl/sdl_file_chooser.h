@@ -42,7 +42,8 @@ private:
     // The ImGui identity of the popup: the title and a fixed suffix.
     std::string m_popupId;
     std::string m_nameField;
-    std::string m_glyphsOf;
+    // The listing whose names were given to the font.
+    unsigned m_glyphsOf = 0;
     std::optional<std::string> m_chosen;
     // A question for the next frame.
     std::optional<ChooserOutcome> m_question;
