@@ -1,6 +1,7 @@
 // Writing and checked reading of save files.
 #include "persist/save_format.h"
 
+#include "base/byte_reader.h"
 #include "persist/value_block.h"
 
 #include <algorithm>
@@ -29,16 +30,9 @@ constexpr size_t kSoundVolumeAt = 1844;
 constexpr size_t kWindowOpenAt = 1948;
 constexpr size_t kHistoryAt = 1952;
 
-uint32_t get32(std::span<const uint8_t> b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+uint32_t get32(std::span<const uint8_t> b, size_t at) { return base::loadUint32LE(b.data() + at); }
 
-void set32(std::span<uint8_t> b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void set32(std::span<uint8_t> b, size_t at, uint32_t v) { base::storeUint32LE(b.data() + at, v); }
 
 // A NUL-terminated field of `size` bytes: the text is cut so that its zero fits.
 void setText(std::span<uint8_t> b, size_t at, size_t size, std::string_view text)
@@ -74,24 +68,27 @@ std::string titleOf(std::span<const uint8_t> header)
     return getText(header, kTitleAt, 128);
 }
 
-std::vector<uint8_t> encodeSave(const SaveHeader& header, const Thumbnail& thumbnail,
+void encodeSaveInto(std::vector<uint8_t>& out, const SaveHeader& header, const Thumbnail& thumbnail,
     std::span<const FrameRecord> frames, std::span<const runtime::ScriptValue> globals,
     std::span<const runtime::ScriptValue> threadGlobals, std::span<const runtime::ScriptValue> stack)
 {
     ValueBlockWriter values;
-    for (const auto& v : globals)
-        values.add(v);
-    for (const auto& v : threadGlobals)
-        values.add(v);
-    for (const auto& v : stack)
-        values.add(v);
+    values.add(globals);
+    values.add(threadGlobals);
+    values.add(stack);
 
     bool thumb = thumbnail.held() && thumbnail.pixels.size() == size_t(thumbnail.width) * thumbnail.height * 3;
     size_t thumbBytes = thumb ? thumbnail.pixels.size() : 0;
-    size_t total = kSaveHeaderSize + thumbBytes + frames.size() * kFrameRecordSize + values.entries().size() +
-        values.block().size();
-    std::vector<uint8_t> out(total, 0);
+    size_t framesAt = kSaveHeaderSize + thumbBytes;
+    size_t entriesAt = framesAt + frames.size() * kFrameRecordSize;
+    size_t blockAt = entriesAt + values.entriesSize();
+    // The bytes `out` held before are written over, not cleared first: the
+    // header and the frame records are zeroed, everything after them is
+    // written whole.
+    out.resize(blockAt + values.blockSize());
     std::span<uint8_t> b(out);
+    std::memset(b.data(), 0, kSaveHeaderSize);
+    std::memset(b.data() + framesAt, 0, entriesAt - framesAt);
     std::memcpy(b.data(), kSaveMagic, sizeof kSaveMagic);
     setText(b, kTitleAt, 128, header.title);
     set32(b, kFramesAt, static_cast<uint32_t>(frames.size()) - 1);
@@ -100,7 +97,7 @@ std::vector<uint8_t> encodeSave(const SaveHeader& header, const Thumbnail& thumb
     set32(b, kGlobalsAt, static_cast<uint32_t>(globals.size()));
     set32(b, kThreadGlobalsAt, static_cast<uint32_t>(threadGlobals.size()));
     set32(b, kStackAt, static_cast<uint32_t>(stack.size()));
-    set32(b, kBlockAt, static_cast<uint32_t>(values.block().size()));
+    set32(b, kBlockAt, static_cast<uint32_t>(values.blockSize()));
     const SavedChannels& s = header.sound;
     setText(b, kMusicAt, 256, s.music);
     setText(b, kMusic2At, 256, s.music2);
@@ -115,27 +112,36 @@ std::vector<uint8_t> encodeSave(const SaveHeader& header, const Thumbnail& thumb
     set32(b, kWindowOpenAt, static_cast<uint32_t>(header.messageWindowOpen));
     std::memcpy(b.data() + kHistoryAt, header.history.data(), kHistoryBytes);
 
-    size_t at = kSaveHeaderSize;
     if (thumb)
-        std::memcpy(b.data() + at, thumbnail.pixels.data(), thumbBytes);
-    at += thumbBytes;
+        std::memcpy(b.data() + kSaveHeaderSize, thumbnail.pixels.data(), thumbBytes);
+    size_t at = framesAt;
     for (const FrameRecord& f : frames) {
         setText(b, at, 128, f.object);
         for (size_t w = 0; w < f.words.size(); ++w)
             set32(b, at + 128 + 4 * w, f.words[w]);
         at += kFrameRecordSize;
     }
-    std::copy(values.entries().begin(), values.entries().end(), out.begin() + static_cast<ptrdiff_t>(at));
-    at += values.entries().size();
-    std::copy(values.block().begin(), values.block().end(), out.begin() + static_cast<ptrdiff_t>(at));
+    values.write(b.subspan(entriesAt, values.entriesSize()), b.subspan(blockAt, values.blockSize()));
+}
+
+std::vector<uint8_t> encodeSave(const SaveHeader& header, const Thumbnail& thumbnail,
+    std::span<const FrameRecord> frames, std::span<const runtime::ScriptValue> globals,
+    std::span<const runtime::ScriptValue> threadGlobals, std::span<const runtime::ScriptValue> stack)
+{
+    std::vector<uint8_t> out;
+    encodeSaveInto(out, header, thumbnail, frames, globals, threadGlobals, stack);
     return out;
 }
 
 SaveRead decodeSave(std::span<const uint8_t> bytes, SaveContents& out, std::string& error)
 {
+    // What `out` held is released; the memory of its lists is kept for
+    // this read (a game keeps one SaveContents for its loads).
     releaseContents(out);
     out.frames.clear();
-    out.thumbnail = {};
+    out.thumbnail.width = 0;
+    out.thumbnail.height = 0;
+    out.thumbnail.pixels.clear();
     if (bytes.size() < kSaveHeaderSize) {
         error = "the file is shorter than a save header";
         return SaveRead::TooShort;
@@ -172,7 +178,9 @@ SaveRead decodeSave(std::span<const uint8_t> bytes, SaveContents& out, std::stri
         return SaveRead::Damaged;
     }
 
-    SaveContents c;
+    // Read straight into `out`: its values come last, and a fault there
+    // takes back what was read before it.
+    SaveContents& c = out;
     SaveHeader& h = c.header;
     h.title = getText(bytes, kTitleAt, 128);
     SavedChannels& s = h.sound;
@@ -216,9 +224,14 @@ SaveRead decodeSave(std::span<const uint8_t> bytes, SaveContents& out, std::stri
         {threadEntries, threadGlobals, runtime::kClassThreadGlobal, &c.threadGlobals},
         {stackEntries, stack, runtime::kClassStack, &c.stack},
     };
-    if (!readValueSections(sections, block, error))
+    if (!readValueSections(sections, block, error)) {
+        out.header = SaveHeader {};
+        out.frames.clear();
+        out.thumbnail.width = 0;
+        out.thumbnail.height = 0;
+        out.thumbnail.pixels.clear();
         return SaveRead::Damaged;
-    out = std::move(c);
+    }
     return SaveRead::Loaded;
 }
 

@@ -72,8 +72,14 @@ struct SaveContents {
 
 void releaseContents(SaveContents& contents);
 
-// The file's bytes. The values are written as the value-block rules say:
-// each object once, later references carrying its offset.
+// The file's bytes in `out`, sized to them; memory `out` holds from an
+// earlier save is used again. The values are written as the value-block
+// rules say: each object once, later references carrying its offset.
+void encodeSaveInto(std::vector<uint8_t>& out, const SaveHeader& header, const Thumbnail& thumbnail,
+    std::span<const FrameRecord> frames, std::span<const runtime::ScriptValue> globals,
+    std::span<const runtime::ScriptValue> threadGlobals, std::span<const runtime::ScriptValue> stack);
+
+// The same in a new buffer.
 std::vector<uint8_t> encodeSave(const SaveHeader& header, const Thumbnail& thumbnail,
     std::span<const FrameRecord> frames, std::span<const runtime::ScriptValue> globals,
     std::span<const runtime::ScriptValue> threadGlobals, std::span<const runtime::ScriptValue> stack);

@@ -96,9 +96,9 @@ bool SaveGames::writeSnapshot(const std::string& path)
         return false;
     bool ok = false;
     if (m_snapshotTaken) {
-        std::vector<uint8_t> bytes = encodeSave(m_header, m_thumbnail, m_snapshot.frames(), m_snapshot.globals(),
+        encodeSaveInto(m_writeBuffer, m_header, m_thumbnail, m_snapshot.frames(), m_snapshot.globals(),
             m_snapshot.threadGlobals(), m_snapshot.stack());
-        ok = writeFile(path, bytes);
+        ok = writeFile(path, m_writeBuffer);
         if (!ok)
             m_s.runtime.errors().ErrorBox(base::engineText(kWriteFailed));
     }
@@ -155,7 +155,7 @@ LoadOutcome SaveGames::performLoad()
 {
     runtime::ScriptRuntime& rt = m_s.runtime;
     LoadOutcome outcome;
-    SaveContents c;
+    SaveContents& c = m_contents;
     auto finish = [&] {
         // Whatever came of it, the game may be saved again and the history
         // is the header's.
@@ -220,9 +220,10 @@ LoadOutcome SaveGames::performLoad()
     }
 
     // The file checked out: the live state takes it.
-    m_header = c.header;
+    m_header = std::move(c.header);
+    // Swapped, so the memory of the old picture takes the next load's.
     if (c.thumbnail.width != 0)
-        m_thumbnail = std::move(c.thumbnail);
+        std::swap(m_thumbnail, c.thumbnail);
     main->depth = static_cast<int32_t>(c.frames.size()) - 1;
     for (size_t d = 0; d < c.frames.size(); ++d) {
         const FrameRecord& r = c.frames[d];
@@ -240,14 +241,11 @@ LoadOutcome SaveGames::performLoad()
         f.skipTarget = resolved[d].words[4];
         f.returnRedirect = resolved[d].words[5];
     }
-    runtime::VariableTable& globals = rt.globals();
-    globals.clear();
-    for (runtime::ScriptValue& v : c.globals)
-        globals.at(globals.append(v.hash, runtime::kClassGlobal)) = v;
+    // The tables take the values' references (their classes were set as
+    // they were read).
+    rt.globals().adopt(c.globals);
     c.globals.clear();
-    main->globals.clear();
-    for (runtime::ScriptValue& v : c.threadGlobals)
-        main->globals.at(main->globals.append(v.hash, runtime::kClassThreadGlobal)) = v;
+    main->globals.adopt(c.threadGlobals);
     c.threadGlobals.clear();
     main->stack.ensure(static_cast<int32_t>(stackCount) + 1);
     for (uint32_t i = 0; i < stackCount; ++i)

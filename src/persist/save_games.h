@@ -132,7 +132,9 @@ private:
     SaveSnapshot m_snapshot;
     Thumbnail m_thumbnail;
     std::string m_loadPath;
-    std::vector<uint8_t> m_readBuffer; // the bytes of the last load, its memory kept for the next
+    std::vector<uint8_t> m_readBuffer;  // the bytes of the last load, its memory kept for the next
+    std::vector<uint8_t> m_writeBuffer; // the bytes of the last save, likewise
+    SaveContents m_contents;            // what the last load read, its lists' memory kept likewise
     std::string m_dialogFolder;
     bool m_savePermitted = false;
     bool m_snapshotPermitted = false;

@@ -1,6 +1,7 @@
 // Reading and writing the system file.
 #include "persist/system_file.h"
 
+#include "base/byte_reader.h"
 #include "persist/value_block.h"
 
 #include <cstring>
@@ -9,16 +10,7 @@ namespace quoril::persist {
 
 namespace {
 
-uint32_t get32(std::span<const uint8_t> b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+uint32_t get32(std::span<const uint8_t> b, size_t at) { return base::loadUint32LE(b.data() + at); }
 
 } // namespace
 
@@ -54,16 +46,19 @@ SystemFileRead readSystemFile(
 std::vector<uint8_t> writeSystemFile(const SeenNames& seen, const runtime::VariableTable& eternals)
 {
     ValueBlockWriter values;
-    for (int32_t i = 0; i < eternals.count(); ++i)
-        values.add(eternals.at(i));
-    std::vector<uint8_t> out(kSystemMagic, kSystemMagic + sizeof kSystemMagic);
-    out.reserve(kSystemHeaderSize + values.entries().size() + values.block().size());
-    put32(out, static_cast<uint32_t>(eternals.count()));
-    put32(out, static_cast<uint32_t>(values.block().size()));
-    for (uint32_t slot : seen.slots())
-        put32(out, slot);
-    out.insert(out.end(), values.entries().begin(), values.entries().end());
-    out.insert(out.end(), values.block().begin(), values.block().end());
+    values.add(eternals.values());
+    std::vector<uint8_t> out(kSystemHeaderSize + values.entriesSize() + values.blockSize());
+    uint8_t* b = out.data();
+    std::memcpy(b, kSystemMagic, sizeof kSystemMagic);
+    base::storeUint32LE(b + 16, static_cast<uint32_t>(eternals.count()));
+    base::storeUint32LE(b + 20, static_cast<uint32_t>(values.blockSize()));
+    size_t at = 24;
+    for (uint32_t slot : seen.slots()) {
+        base::storeUint32LE(b + at, slot);
+        at += 4;
+    }
+    std::span<uint8_t> rest = std::span<uint8_t>(out).subspan(kSystemHeaderSize);
+    values.write(rest.first(values.entriesSize()), rest.subspan(values.entriesSize()));
     return out;
 }
 

@@ -3,9 +3,8 @@
 
 #include "base/byte_reader.h"
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <utility>
 
 namespace quoril::persist {
 
@@ -15,59 +14,110 @@ using runtime::ScriptValue;
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t v)
+using base::loadUint32LE;
+using base::storeUint32LE;
+
+uint32_t get32(std::span<const uint8_t> b, size_t at) { return loadUint32LE(b.data() + at); }
+
+// A slot index from an address or a key: the multiplicative hash's top bits.
+size_t hashSlot(uint64_t key, size_t mask)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+constexpr size_t kFirstSlots = 1024;
 
-uint32_t get32(std::span<const uint8_t> b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-// Rebuilds objects by offset, checking each against the block.
+// Rebuilds objects by offset, checking each against the block. Nothing
+// holds a reference of its own for the lookup: each object is handed out
+// with the one it was made with, later requests for it add one. An object
+// is freed during the read only on a fault, after which nothing more is
+// read.
+//
+// The writer lays objects out in the order the entries meet them, so in a
+// file of ours every new object lies past every one made before, and the
+// objects made form a list sorted by offset: a new object is appended, one
+// met again is found by binary search, and nothing is hashed. An object
+// that lies before one already made (another writer, a damaged file) goes
+// to a hash table instead.
 class BlockReader {
 public:
     explicit BlockReader(std::span<const uint8_t> block) : m_block(block) {}
-    ~BlockReader()
-    {
-        for (auto& [key, object] : m_objects)
-            releaseObject(static_cast<unsigned>(key & 0xFF), object);
-    }
 
     // A new reference to the object of `type` at `offset`, or nullptr with
     // `error` set.
-    void* object(uint32_t offset, unsigned type, std::string& error)
+    runtime::ObjectHeader* object(uint32_t offset, unsigned type, std::string& error)
     {
         const uint64_t key = uint64_t(offset) << 8 | type;
-        if (auto it = m_objects.find(key); it != m_objects.end()) {
-            addRef(it->second);
-            return it->second;
+        if (m_inOrder.empty() || key > m_inOrder.back().key) {
+            // Its place is taken before it is read: a string array's
+            // strings, read with it, lie past it.
+            size_t at = m_inOrder.size();
+            m_inOrder.push_back({key, nullptr});
+            runtime::ObjectHeader* made = make(offset, type, error);
+            m_inOrder[at].object = made;
+            return made;
         }
-        void* made = type == runtime::kTypeString ? static_cast<void*>(readString(offset, error))
-                                                  : static_cast<void*>(readArray(offset, type, error));
-        if (!made)
-            return nullptr;
-        m_objects.emplace(key, made);
-        addRef(made);
+        if (runtime::ObjectHeader* seen = find(key)) {
+            ++seen->refcount;
+            return seen;
+        }
+        runtime::ObjectHeader* made = make(offset, type, error);
+        if (made)
+            insert(key, made);
         return made;
     }
 
 private:
-    static void addRef(void* object) { ++static_cast<runtime::ObjectHeader*>(object)->refcount; }
-    static void releaseObject(unsigned type, void* object)
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    struct Made {
+        uint64_t key;
+        runtime::ObjectHeader* object;
+    };
+
+    runtime::ObjectHeader* make(uint32_t offset, unsigned type, std::string& error)
     {
-        ScriptValue v = ScriptValue::makeInt(0);
-        v.type = static_cast<uint8_t>(type);
-        v.object = static_cast<runtime::ObjectHeader*>(object);
-        runtime::release(v);
+        if (type == runtime::kTypeString) {
+            ScriptString* s = readString(offset, error);
+            return s ? &s->header : nullptr;
+        }
+        ScriptArray* a = readArray(offset, type, error);
+        return a ? &a->header : nullptr;
+    }
+
+    // The object made before with `key`, or nullptr.
+    runtime::ObjectHeader* find(uint64_t key) const
+    {
+        auto it = std::lower_bound(
+            m_inOrder.begin(), m_inOrder.end(), key, [](const Made& m, uint64_t k) { return m.key < k; });
+        if (it != m_inOrder.end() && it->key == key && it->object)
+            return it->object;
+        if (m_slots.empty())
+            return nullptr;
+        const Made& slot = m_slots[slotOf(key)];
+        return slot.key == key ? slot.object : nullptr;
+    }
+
+    // The slot holding `key`, or the empty one where it goes.
+    size_t slotOf(uint64_t key) const
+    {
+        size_t mask = m_slots.size() - 1;
+        size_t i = hashSlot(key, mask);
+        while (m_slots[i].key != key && m_slots[i].key != kEmpty)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void insert(uint64_t key, runtime::ObjectHeader* object)
+    {
+        if ((m_used + 1) * 2 > m_slots.size()) {
+            std::vector<Made> old(std::max(kFirstSlots, m_slots.size() * 2), {kEmpty, nullptr});
+            old.swap(m_slots);
+            for (const Made& m : old)
+                if (m.key != kEmpty)
+                    m_slots[slotOf(m.key)] = m;
+        }
+        m_slots[slotOf(key)] = {key, object};
+        ++m_used;
     }
 
     bool headAt(uint32_t offset, size_t size, std::string& error)
@@ -95,7 +145,7 @@ private:
         const char* text = reinterpret_cast<const char*>(m_block.data() + offset + 12);
         // The text ends at its first zero, like the engine reads it.
         size_t used = strnlen(text, length - 1);
-        return ScriptString::create(std::string_view(text, used));
+        return m_pool.string(std::string_view(text, used));
     }
 
     ScriptArray* readArray(uint32_t offset, unsigned type, std::string& error)
@@ -120,105 +170,182 @@ private:
             error = "the array at offset " + std::to_string(offset) + " runs past the value block";
             return nullptr;
         }
-        size_t base = offset + (type == runtime::kTypeStringArray ? 24 : 20);
+        auto n = static_cast<size_t>(count);
+        const uint8_t* words = m_block.data() + offset + (type == runtime::kTypeStringArray ? 24 : 20);
         if (type != runtime::kTypeStringArray) {
             uint8_t elementType = type == runtime::kTypeIntArray ? runtime::kTypeInt : runtime::kTypeFloat;
-            ScriptArray* a = ScriptArray::create(elementType, dims[0], dims[1], dims[2]);
-            for (int64_t i = 0; i < count; ++i)
-                a->elements()[i].i = static_cast<int32_t>(get32(m_block, base + 4 * i));
+            ScriptArray* a = m_pool.array(elementType, dims[0], dims[1], dims[2]);
+            runtime::ArrayElement* e = a->elements();
+            for (size_t i = 0; i < n; ++i)
+                e[i].i = static_cast<int32_t>(loadUint32LE(words + 4 * i));
             return a;
         }
         // Element strings are read first, so a bad one refuses the array
-        // before the array exists.
-        std::vector<ScriptString*> strings;
-        strings.reserve(static_cast<size_t>(count));
-        bool ok = true;
-        for (int64_t i = 0; i < count && ok; ++i) {
-            uint32_t at = get32(m_block, base + 4 * i);
-            ScriptString* s = at == 0xFFFFFFFFu ? ScriptString::create("")
-                                                : static_cast<ScriptString*>(object(at, runtime::kTypeString, error));
-            if (!s)
-                ok = false;
-            else
-                strings.push_back(s);
+        // before the array exists. (Elements are strings only, so this
+        // does not come back here while the list is in use.)
+        m_strings.clear();
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t at = loadUint32LE(words + 4 * i);
+            ScriptString* s = at == 0xFFFFFFFFu
+                ? m_pool.string({})
+                : reinterpret_cast<ScriptString*>(object(at, runtime::kTypeString, error));
+            if (!s) {
+                for (ScriptString* made : m_strings)
+                    runtime::releaseString(made);
+                return nullptr;
+            }
+            m_strings.push_back(s);
         }
-        if (!ok) {
-            for (ScriptString* s : strings)
-                runtime::releaseString(s);
-            return nullptr;
-        }
-        ScriptArray* a = ScriptArray::create(runtime::kTypeString, dims[0], dims[1], dims[2]);
-        for (int64_t i = 0; i < count; ++i) {
-            runtime::releaseString(a->elements()[i].s);
-            a->elements()[i].s = strings[static_cast<size_t>(i)];
-        }
+        ScriptArray* a = m_pool.array(runtime::kTypeString, dims[0], dims[1], dims[2]);
+        for (size_t i = 0; i < n; ++i)
+            a->elements()[i].s = m_strings[i];
         return a;
     }
 
     std::span<const uint8_t> m_block;
-    // Offset and type (below 256) in one key: one hash lookup per shared object.
-    std::unordered_map<uint64_t, void*> m_objects;
+    runtime::ObjectPool m_pool;
+    // Keyed by offset and type (below 256) in one word.
+    std::vector<Made> m_inOrder; // keys rising; null while the object is read
+    std::vector<Made> m_slots;   // the others, open addressing
+    size_t m_used = 0;
+    std::vector<ScriptString*> m_strings;
 };
 
 } // namespace
 
-void ValueBlockWriter::add(const ScriptValue& value)
+void ValueBlockWriter::add(std::span<const ScriptValue> values)
 {
-    uint32_t third = value.cls;
-    uint32_t fourth = static_cast<uint32_t>(value.i);
-    if (value.type == runtime::kTypeString) {
-        third = writeString(value.s);
-        fourth = 0;
-    } else if (runtime::isArrayType(value.type)) {
-        third = writeArray(value.a);
-        fourth = 0;
+    m_sections.push_back(values);
+    m_entryCount += values.size();
+    // Room for every object the entries hold at once, instead of growing
+    // the table step by step.
+    size_t objects = 0;
+    for (const ScriptValue& v : values)
+        objects += runtime::isObjectType(v.type) ? 1 : 0;
+    m_entryOffsets.reserve(m_entryOffsets.size() + objects);
+    m_placed.reserve(m_placed.size() + objects);
+    size_t slots = kFirstSlots;
+    while (slots < 2 * (m_used + objects) + 2)
+        slots *= 2;
+    if (slots > m_slots.size())
+        rehash(slots);
+    for (const ScriptValue& v : values) {
+        if (v.type == runtime::kTypeString)
+            m_entryOffsets.push_back(placeString(v.s));
+        else if (runtime::isArrayType(v.type))
+            m_entryOffsets.push_back(placeArray(v.a));
     }
-    put32(m_entries, value.hash);
-    put32(m_entries, value.type);
-    put32(m_entries, third);
-    put32(m_entries, fourth);
 }
 
-uint32_t ValueBlockWriter::writeString(const ScriptString* s)
+void ValueBlockWriter::rehash(size_t slots)
 {
-    if (auto it = m_written.find(s); it != m_written.end())
-        return it->second;
-    auto offset = static_cast<uint32_t>(m_block.size());
-    m_written.emplace(s, offset);
-    std::string_view text = s ? s->text() : std::string_view();
-    put32(m_block, 1);
-    put32(m_block, offset);
-    put32(m_block, static_cast<uint32_t>(text.size() + 1));
-    m_block.insert(m_block.end(), text.begin(), text.end());
-    m_block.push_back(0);
+    std::vector<Slot> old(slots, {nullptr, 0});
+    old.swap(m_slots);
+    for (const Slot& s : old)
+        if (s.object)
+            slotOf(s.object) = s;
+}
+
+ValueBlockWriter::Slot& ValueBlockWriter::slotOf(const void* object)
+{
+    size_t mask = m_slots.size() - 1;
+    for (size_t i = hashSlot(reinterpret_cast<uintptr_t>(object) >> 3, mask);; i = (i + 1) & mask)
+        if (m_slots[i].object == object || m_slots[i].object == nullptr)
+            return m_slots[i];
+}
+
+uint32_t ValueBlockWriter::place(const void* object, bool array, size_t bytes, bool& fresh)
+{
+    Slot& slot = slotOf(object);
+    fresh = slot.object == nullptr;
+    if (!fresh)
+        return slot.offset;
+    auto offset = static_cast<uint32_t>(m_blockSize);
+    slot = {object, offset};
+    m_placed.push_back({object, offset, array});
+    m_blockSize += bytes;
+    if (++m_used * 2 > m_slots.size())
+        rehash(m_slots.size() * 2);
     return offset;
 }
 
-uint32_t ValueBlockWriter::writeArray(const ScriptArray* a)
+uint32_t ValueBlockWriter::placeString(const ScriptString* s)
 {
-    if (auto it = m_written.find(a); it != m_written.end())
-        return it->second;
-    auto offset = static_cast<uint32_t>(m_block.size());
-    m_written.emplace(a, offset);
-    put32(m_block, 1);
-    put32(m_block, offset);
-    for (int32_t d : a->dims)
-        put32(m_block, static_cast<uint32_t>(d));
+    size_t bytes = 12 + (s ? s->text().size() : 0) + 1;
+    if (!s) {
+        if (m_nullString == UINT32_MAX) {
+            m_nullString = static_cast<uint32_t>(m_blockSize);
+            m_placed.push_back({nullptr, m_nullString, false});
+            m_blockSize += bytes;
+        }
+        return m_nullString;
+    }
+    bool fresh = false;
+    return place(s, false, bytes, fresh);
+}
+
+uint32_t ValueBlockWriter::placeArray(const ScriptArray* a)
+{
     auto count = static_cast<size_t>(a->count());
-    if (a->elementType != runtime::kTypeString) {
-        for (size_t i = 0; i < count; ++i)
-            put32(m_block, static_cast<uint32_t>(a->elements()[i].i));
-        put32(m_block, 0);
-        return offset;
-    }
-    put32(m_block, 0);
-    size_t words = m_block.size();
-    m_block.resize(words + 4 * count);
-    for (size_t i = 0; i < count; ++i) {
-        const ScriptString* s = a->elements()[i].s;
-        set32(m_block, words + 4 * i, s ? writeString(s) : 0xFFFFFFFFu);
-    }
+    bool fresh = false;
+    uint32_t offset = place(a, true, 24 + 4 * count, fresh);
+    if (fresh && a->elementType == runtime::kTypeString)
+        for (size_t i = 0; i < count; ++i) {
+            const ScriptString* s = a->elements()[i].s;
+            m_elementOffsets.push_back(s ? placeString(s) : 0xFFFFFFFFu);
+        }
     return offset;
+}
+
+void ValueBlockWriter::write(std::span<uint8_t> entries, std::span<uint8_t> block) const
+{
+    uint8_t* e = entries.data();
+    const uint32_t* objectOffset = m_entryOffsets.data();
+    for (std::span<const ScriptValue> section : m_sections)
+        for (const ScriptValue& v : section) {
+            uint32_t third = v.cls;
+            uint32_t fourth = static_cast<uint32_t>(v.i);
+            if (runtime::isObjectType(v.type)) {
+                third = *objectOffset++;
+                fourth = 0;
+            }
+            storeUint32LE(e, v.hash);
+            storeUint32LE(e + 4, v.type);
+            storeUint32LE(e + 8, third);
+            storeUint32LE(e + 12, fourth);
+            e += kEntrySize;
+        }
+    // Each object: 1, its own offset, then a string's length (counting its
+    // zero) and text, or an array's three dimensions and elements.
+    const uint32_t* elementOffset = m_elementOffsets.data();
+    for (const Placed& p : m_placed) {
+        uint8_t* at = block.data() + p.offset;
+        storeUint32LE(at, 1);
+        storeUint32LE(at + 4, p.offset);
+        if (!p.array) {
+            std::string_view text = p.object ? static_cast<const ScriptString*>(p.object)->text() : std::string_view();
+            storeUint32LE(at + 8, static_cast<uint32_t>(text.size() + 1));
+            std::memcpy(at + 12, text.data(), text.size());
+            at[12 + text.size()] = 0;
+            continue;
+        }
+        const auto* a = static_cast<const ScriptArray*>(p.object);
+        for (int d = 0; d < 3; ++d)
+            storeUint32LE(at + 8 + 4 * d, static_cast<uint32_t>(a->dims[d]));
+        auto count = static_cast<size_t>(a->count());
+        if (a->elementType != runtime::kTypeString) {
+            // The elements, then a zero word.
+            const runtime::ArrayElement* el = a->elements();
+            for (size_t i = 0; i < count; ++i)
+                storeUint32LE(at + 20 + 4 * i, static_cast<uint32_t>(el[i].i));
+            storeUint32LE(at + 20 + 4 * count, 0);
+        } else {
+            // A zero word, then the offsets of the element strings.
+            storeUint32LE(at + 20, 0);
+            for (size_t i = 0; i < count; ++i)
+                storeUint32LE(at + 24 + 4 * i, *elementOffset++);
+        }
+    }
 }
 
 bool readValueSections(std::span<const ValueSection> sections, std::span<const uint8_t> block, std::string& error)
@@ -239,28 +366,32 @@ bool readValueSections(std::span<const ValueSection> sections, std::span<const u
         return false;
     };
     for (const ValueSection& section : sections) {
+        // Each record is written field by field where it stays (a record
+        // built aside and copied in costs a stall on this loop's path).
         std::vector<ScriptValue>& out = *section.out;
         out.reserve(section.count);
-        for (uint32_t i = 0; i < section.count; ++i) {
-            size_t at = size_t(i) * kEntrySize;
-            ScriptValue v = ScriptValue::makeInt(0);
-            v.hash = get32(section.entries, at);
-            uint32_t type = get32(section.entries, at + 4);
-            uint32_t third = get32(section.entries, at + 8);
-            v.cls = section.cls;
+        const uint8_t* e = section.entries.data();
+        for (uint32_t i = 0; i < section.count; ++i, e += kEntrySize) {
+            uint32_t type = loadUint32LE(e + 4);
             if (type > runtime::kTypeStringArray) {
                 error = "variable entry " + std::to_string(i) + " has the unknown type " + std::to_string(type);
                 return fail();
             }
+            ScriptValue& v = out.emplace_back();
+            v.hash = loadUint32LE(e);
             v.type = static_cast<uint8_t>(type);
+            v.cls = section.cls;
+            v.reserved = 0;
             if (runtime::isObjectType(type)) {
-                v.object = static_cast<runtime::ObjectHeader*>(objects.object(third, type, error));
-                if (!v.object)
+                v.object = objects.object(loadUint32LE(e + 8), type, error);
+                if (!v.object) {
+                    out.pop_back();
                     return fail();
+                }
             } else {
-                v.i = static_cast<int32_t>(get32(section.entries, at + 12));
+                v.object = nullptr;
+                v.i = static_cast<int32_t>(loadUint32LE(e + 12));
             }
-            out.push_back(v);
         }
     }
     return true;

@@ -5,7 +5,12 @@ namespace quoril::platform {
 
 bool readWholeFileInto(FileSystem& fs, const std::string& path, std::vector<uint8_t>& out)
 {
-    auto file = fs.openRead(path);
+    return fs.readInto(path, out);
+}
+
+bool FileSystem::readInto(const std::string& path, std::vector<uint8_t>& out)
+{
+    auto file = openRead(path);
     if (!file)
         return false;
     // Read straight into `out`, sized once by the file's length and one

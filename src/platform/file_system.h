@@ -102,6 +102,10 @@ public:
     // Whether files can be created in the folder (a game installed
     // read-only cannot keep its saves beside it).
     virtual bool canWriteInto(const std::string& folder) { return true; }
+    // Reads a whole regular file into `out`, reusing its memory; false when
+    // it cannot be opened. Through openRead unless a file system has a
+    // shorter way.
+    virtual bool readInto(const std::string& path, std::vector<uint8_t>& out);
 };
 
 // Reads a whole file; nullopt when it cannot be opened.

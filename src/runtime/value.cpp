@@ -3,6 +3,8 @@
 
 #include "base/out_of_memory.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstring>
 #include <new>
 
@@ -13,6 +15,45 @@ namespace {
 // Every runtime allocation asks for a margin beyond what it needs, so an
 // off-by-one in a reader of these objects never leaves the block.
 constexpr size_t kMargin = 32;
+
+// A pool's chunk: this head, then the objects, 8-byte aligned, and the
+// margin. `live` counts the chunk's objects not yet released, and one more
+// while the pool still makes objects in it.
+struct ChunkHead {
+    int64_t live;
+    int64_t unused;
+};
+constexpr size_t kChunkBytes = 64 * 1024;
+// Larger objects are made on their own, so a chunk never holds much unused
+// room at its end.
+constexpr size_t kMaxPooledBytes = kChunkBytes / 16;
+
+size_t stringBytes(size_t textBytes) { return sizeof(ScriptString) + textBytes + 1; }
+
+size_t arrayBytes(int64_t count) { return sizeof(ScriptArray) + static_cast<size_t>(count) * sizeof(ArrayElement); }
+
+void dropChunk(char* chunk)
+{
+    auto* head = reinterpret_cast<ChunkHead*>(chunk);
+    if (--head->live == 0) {
+        ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkBytes);
+        ::operator delete(chunk);
+    }
+}
+
+// Frees the memory of an object of `bytes` bytes whose last reference is
+// gone. A pooled object's bytes stay poisoned for the address sanitizer
+// until its chunk goes, so a use after release is still caught.
+void freeObject(ObjectHeader* object, size_t bytes)
+{
+    if (object->pool == 0) {
+        ::operator delete(object);
+        return;
+    }
+    char* chunk = reinterpret_cast<char*>(object) - object->pool;
+    ASAN_POISON_MEMORY_REGION(object, bytes);
+    dropChunk(chunk);
+}
 
 } // namespace
 
@@ -29,7 +70,7 @@ ScriptString* ScriptString::concat(std::string_view a, std::string_view b)
     void* memory = ::operator new(sizeof(ScriptString) + n + 1 + kMargin);
     auto* s = static_cast<ScriptString*>(memory);
     s->header.refcount = 1;
-    s->header.mark = 0;
+    s->header.pool = 0;
     s->length = static_cast<int32_t>(n + 1);
     if (!a.empty())
         std::memcpy(s->bytes(), a.data(), a.size());
@@ -42,7 +83,7 @@ ScriptString* ScriptString::concat(std::string_view a, std::string_view b)
 void releaseString(ScriptString* s)
 {
     if (s && --s->header.refcount <= 0)
-        ::operator delete(s);
+        freeObject(&s->header, stringBytes(static_cast<size_t>(s->length > 0 ? s->length - 1 : 0)));
 }
 
 ScriptArray* ScriptArray::create(uint8_t elementType, int32_t d1, int32_t d2, int32_t d3)
@@ -51,7 +92,7 @@ ScriptArray* ScriptArray::create(uint8_t elementType, int32_t d1, int32_t d2, in
     void* memory = ::operator new(sizeof(ScriptArray) + static_cast<size_t>(n) * sizeof(ArrayElement) + kMargin);
     auto* a = static_cast<ScriptArray*>(memory);
     a->header.refcount = 1;
-    a->header.mark = 0;
+    a->header.pool = 0;
     a->dims[0] = d1;
     a->dims[1] = d2;
     a->dims[2] = d3;
@@ -85,17 +126,74 @@ ScriptArray* ScriptArray::copy(const ScriptArray& from)
 void destroyObject(ScriptValue& v)
 {
     if (v.type == kTypeString) {
-        ::operator delete(v.s);
+        ScriptString* s = v.s;
+        freeObject(&s->header, stringBytes(static_cast<size_t>(s->length > 0 ? s->length - 1 : 0)));
     } else {
         ScriptArray* a = v.a;
-        if (a->elementType == kTypeString) {
-            int64_t n = a->count();
+        int64_t n = a->count();
+        if (a->elementType == kTypeString)
             for (int64_t k = 0; k < n; ++k)
                 releaseString(a->elements()[k].s);
-        }
-        ::operator delete(a);
+        freeObject(&a->header, arrayBytes(n));
     }
     v.object = nullptr;
+}
+
+ObjectPool::~ObjectPool()
+{
+    if (m_chunk)
+        dropChunk(m_chunk);
+}
+
+void* ObjectPool::allocate(size_t bytes, bool& pooled)
+{
+    bytes = (bytes + 7) & ~size_t(7);
+    pooled = bytes <= kMaxPooledBytes;
+    if (!pooled)
+        return ::operator new(bytes + kMargin);
+    if (static_cast<size_t>(m_end - m_next) < bytes) {
+        char* chunk = static_cast<char*>(::operator new(kChunkBytes));
+        reinterpret_cast<ChunkHead*>(chunk)->live = 1;
+        if (m_chunk)
+            dropChunk(m_chunk);
+        m_chunk = chunk;
+        m_next = chunk + sizeof(ChunkHead);
+        m_end = chunk + kChunkBytes - kMargin;
+    }
+    void* at = m_next;
+    m_next += bytes;
+    ++reinterpret_cast<ChunkHead*>(m_chunk)->live;
+    return at;
+}
+
+ScriptString* ObjectPool::string(std::string_view text)
+{
+    if (text.size() > kMaxStringBytes)
+        base::outOfMemory("malloc");
+    bool pooled = false;
+    auto* s = static_cast<ScriptString*>(allocate(stringBytes(text.size()), pooled));
+    s->header.refcount = 1;
+    s->header.pool = pooled ? static_cast<uint32_t>(reinterpret_cast<char*>(s) - m_chunk) : 0;
+    s->length = static_cast<int32_t>(text.size() + 1);
+    if (!text.empty())
+        std::memcpy(s->bytes(), text.data(), text.size());
+    s->bytes()[text.size()] = 0;
+    return s;
+}
+
+ScriptArray* ObjectPool::array(uint8_t elementType, int32_t d1, int32_t d2, int32_t d3)
+{
+    int64_t n = int64_t(d1) * d2 * d3;
+    bool pooled = false;
+    auto* a = static_cast<ScriptArray*>(allocate(arrayBytes(n), pooled));
+    a->header.refcount = 1;
+    a->header.pool = pooled ? static_cast<uint32_t>(reinterpret_cast<char*>(a) - m_chunk) : 0;
+    a->dims[0] = d1;
+    a->dims[1] = d2;
+    a->dims[2] = d3;
+    a->elementType = elementType;
+    std::memset(static_cast<void*>(a->elements()), 0, static_cast<size_t>(n) * sizeof(ArrayElement));
+    return a;
 }
 
 ScriptValue defaultValue(unsigned type)

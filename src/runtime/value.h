@@ -27,10 +27,12 @@ enum StorageClass : uint8_t {
 constexpr bool isObjectType(unsigned type) { return type >= kTypeString && type <= kTypeStringArray; }
 constexpr bool isArrayType(unsigned type) { return type >= kTypeIntArray && type <= kTypeStringArray; }
 
-// Shared head of strings and arrays. The mark word belongs to the save code.
+// Shared head of strings and arrays. `pool` is 0 for an object with an
+// allocation of its own; for one made by an ObjectPool it is the distance in
+// bytes back to the head of the pool's chunk that holds it.
 struct ObjectHeader {
     int32_t refcount;
-    uint32_t mark;
+    uint32_t pool;
 };
 
 // The most bytes a string's text can hold: its length, which counts the
@@ -150,6 +152,35 @@ inline void release(ScriptValue& v)
 }
 
 void releaseString(ScriptString* s);
+
+// Makes strings and arrays side by side in chunks of 64 KB instead of one
+// allocation each, for a load that rebuilds thousands of them at once.
+// Their objects are released as any others are (refcount, release): a
+// chunk is freed when the last of its objects is gone and the pool with
+// it, so an object outlives the pool, and a chunk is kept as long as any
+// one of its objects is. Objects too large for a chunk get an allocation of
+// their own.
+class ObjectPool {
+public:
+    ObjectPool() = default;
+    ~ObjectPool();
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+
+    // A new string with refcount 1 holding `text` and a closing zero.
+    ScriptString* string(std::string_view text);
+    // A new array with refcount 1. Integer and float elements are 0; the
+    // elements of a string array are null, and the caller sets every one
+    // before the array is used or released.
+    ScriptArray* array(uint8_t elementType, int32_t d1, int32_t d2, int32_t d3);
+
+private:
+    void* allocate(size_t bytes, bool& pooled);
+
+    char* m_chunk = nullptr; // the chunk objects are made in now
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
 
 // A new default value of the type: 0, 0.0, "", or a (1,1,1) array.
 ScriptValue defaultValue(unsigned type);

@@ -36,8 +36,9 @@ public:
     // Makes room so that index `top` is usable and capacity - top > 8.
     void ensure(int32_t top)
     {
-        while (top >= m_capacity - kReserve)
-            reserve(m_capacity + kGrowth);
+        // The steps of 256 that make room, taken in one reallocation.
+        if (top >= m_capacity - kReserve)
+            reserve(m_capacity + ((top + kReserve - m_capacity) / kGrowth + 1) * kGrowth);
     }
 
 private:

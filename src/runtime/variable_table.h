@@ -5,6 +5,9 @@
 
 #include "runtime/value_array.h"
 
+#include <cstring>
+#include <span>
+
 namespace quoril::runtime {
 
 class VariableTable {
@@ -38,6 +41,22 @@ public:
         v.cls = cls;
         return i;
     }
+
+    // Releases the values held and takes over `values` and their
+    // references in one copy, hashes and classes as they are: the table of
+    // a loaded game.
+    void adopt(std::span<const ScriptValue> values)
+    {
+        clear();
+        auto n = static_cast<int32_t>(values.size());
+        m_values.ensure(n);
+        if (n > 0)
+            std::memcpy(static_cast<void*>(m_values.data()), values.data(), values.size() * sizeof(ScriptValue));
+        m_count = n;
+    }
+
+    // The entries in order.
+    std::span<const ScriptValue> values() const { return {m_values.data(), static_cast<size_t>(m_count)}; }
 
     // Releases every value and empties the table.
     void clear()

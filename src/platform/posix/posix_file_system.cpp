@@ -76,6 +76,24 @@ std::string parentOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Opens a regular file for reading, its size in `size`; -1 for anything
+// else. Opening without blocking and checking what was opened keeps a FIFO
+// or a device in a game folder from stopping the program in the open
+// itself; for a regular file the flag changes nothing, so it stays.
+int openRegular(const std::string& path, off_t& size)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = st.st_size;
+    return fd;
+}
+
 } // namespace
 
 PosixFileSystem::PosixFileSystem(std::string currentDirectory) : m_current(std::move(currentDirectory))
@@ -140,23 +158,16 @@ std::optional<std::string> PosixFileSystem::resolve(const std::string& path)
     return resolved.empty() ? "/" : resolved;
 }
 
+
 std::unique_ptr<InputFile> PosixFileSystem::openRead(const std::string& path)
 {
     auto real = resolve(path);
     if (!real)
         return nullptr;
-    // Only regular files are read. Opening without blocking and checking
-    // what was opened keeps a FIFO or a device in a game folder from
-    // stopping the program in the open itself.
-    int fd = ::open(real->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    off_t size = 0;
+    int fd = openRegular(*real, size);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
     FILE* f = ::fdopen(fd, "rb");
     if (!f) {
         ::close(fd);
@@ -386,6 +397,43 @@ bool PosixFileSystem::setWriteTime(const std::string& path, uint64_t writeTime)
 bool PosixFileSystem::canWriteInto(const std::string& folder)
 {
     return ::access(absolute(folder).c_str(), W_OK | X_OK) == 0;
+}
+
+bool PosixFileSystem::readInto(const std::string& path, std::vector<uint8_t>& out)
+{
+    // The path as given first; only a name not found is looked for again
+    // whatever its case.
+    off_t size = 0;
+    int fd = openRegular(absolute(path), size);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return false;
+        auto real = resolve(path);
+        if (!real || (fd = openRegular(*real, size)) < 0)
+            return false;
+    }
+    // Straight into `out`, sized once by the file's length and one byte
+    // over, so the first read already meets the end; the bytes `out`
+    // already holds are written over, not cleared first. A file that grows
+    // meanwhile is still read whole.
+    out.resize(static_cast<size_t>(size > 0 ? size : 0) + 1);
+    size_t got = 0;
+    bool ok = true;
+    for (;;) {
+        if (got == out.size())
+            out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return ok;
 }
 
 } // namespace quoril::platform

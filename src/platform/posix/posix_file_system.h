@@ -30,6 +30,7 @@ public:
     bool copyFile(const std::string& from, const std::string& to) override;
     bool setWriteTime(const std::string& path, uint64_t writeTime) override;
     bool canWriteInto(const std::string& folder) override;
+    bool readInto(const std::string& path, std::vector<uint8_t>& out) override;
 
     // The temporary file of a whole-file write: TARGET.tmpPID-XXXXXXXX.
     static std::string temporaryName(const std::string& target, long pid, uint32_t random);
