@@ -14,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (persist::decodeSave({data, size}, contents, error) != persist::SaveRead::Loaded)
         return 0;
     std::vector<uint8_t> again = persist::encodeSave(
-        contents.header, contents.thumbnail, contents.frames, contents.globals, contents.threadGlobals, contents.stack);
+        contents.header, contents.thumbnail, contents.frames, contents.globals.values(), contents.threadGlobals.values(),
+        contents.stack);
     persist::SaveContents second;
     if (persist::decodeSave(again, second, error) != persist::SaveRead::Loaded)
         abort();
-    if (second.frames.size() != contents.frames.size() || second.globals.size() != contents.globals.size() ||
+    if (second.frames.size() != contents.frames.size() || second.globals.count() != contents.globals.count() ||
         second.stack.size() != contents.stack.size() || second.header.title != contents.header.title)
         abort();
     persist::releaseContents(contents);

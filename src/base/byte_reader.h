@@ -1,6 +1,7 @@
 // Bounded little-endian reader over a byte span with a sticky error flag.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,8 +111,14 @@ inline void storeUint16LE(uint8_t* p, uint16_t v)
 }
 inline void storeUint32LE(uint8_t* p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    // One store where the machine is little-endian (compilers do not merge
+    // the byte stores of a loop like this one every time).
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 4);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
 }
 
 } // namespace quoril::base

@@ -51,8 +51,8 @@ std::string getText(std::span<const uint8_t> b, size_t at, size_t size)
 
 void releaseContents(SaveContents& contents)
 {
-    releaseValues(contents.globals);
-    releaseValues(contents.threadGlobals);
+    contents.globals.clear();
+    contents.threadGlobals.clear();
     releaseValues(contents.stack);
 }
 
@@ -169,6 +169,10 @@ SaveRead decodeSave(std::span<const uint8_t> bytes, SaveContents& out, std::stri
         error = "the thumbnail measures " + std::to_string(width) + " x " + std::to_string(height);
         return SaveRead::Damaged;
     }
+    if (globals > kMaxSavedVariables || threadGlobals > kMaxSavedVariables || stack > kMaxSavedVariables) {
+        error = "the file counts more variables than a table holds";
+        return SaveRead::Damaged;
+    }
     uint64_t thumbBytes = width != 0 ? uint64_t(width) * height * 3 : 0;
     uint64_t need = kSaveHeaderSize + thumbBytes + frameCount * kFrameRecordSize +
         (uint64_t(globals) + threadGlobals + stack) * kEntrySize + blockSize;
@@ -219,12 +223,19 @@ SaveRead decodeSave(std::span<const uint8_t> bytes, SaveContents& out, std::stri
     std::span<const uint8_t> stackEntries = bytes.subspan(at, size_t(stack) * kEntrySize);
     at += stackEntries.size();
     std::span<const uint8_t> block = bytes.subspan(at, blockSize);
+    // Every count was checked against the bytes above: the room is made.
+    c.stack.resize(stack);
     const ValueSection sections[] = {
-        {globalEntries, globals, runtime::kClassGlobal, &c.globals},
-        {threadEntries, threadGlobals, runtime::kClassThreadGlobal, &c.threadGlobals},
-        {stackEntries, stack, runtime::kClassStack, &c.stack},
+        {globalEntries, globals, runtime::kClassGlobal, c.globals.room(static_cast<int32_t>(globals))},
+        {threadEntries, threadGlobals, runtime::kClassThreadGlobal,
+            c.threadGlobals.room(static_cast<int32_t>(threadGlobals))},
+        {stackEntries, stack, runtime::kClassStack, c.stack.data()},
     };
-    if (!readValueSections(sections, block, error)) {
+    if (readValueSections(sections, block, error)) {
+        c.globals.grow(static_cast<int32_t>(globals));
+        c.threadGlobals.grow(static_cast<int32_t>(threadGlobals));
+    } else {
+        c.stack.clear();
         out.header = SaveHeader {};
         out.frames.clear();
         out.thumbnail.width = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/value.h"
+#include "runtime/variable_table.h"
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,9 @@ inline constexpr int kSoundChannels = 4;
 inline constexpr uint32_t kMaxSavedFrames = 256;
 // A thumbnail larger than this on a side is not one the engine captures.
 inline constexpr uint32_t kMaxThumbnailSide = 4096;
+// The most variables of one section a table takes (its counts are 32-bit
+// signed); a file that counts more is damaged.
+inline constexpr uint32_t kMaxSavedVariables = uint32_t(1) << 28;
 
 // The sound part of the header: what the music and effect channels played.
 struct SavedChannels {
@@ -60,13 +64,14 @@ struct Thumbnail {
 };
 
 // Everything a save file holds. The values hold references of their own;
-// release them with releaseContents.
+// releaseContents releases them. The globals and thread-globals are read
+// straight into tables, which a load swaps with the game's own.
 struct SaveContents {
     SaveHeader header;
     Thumbnail thumbnail;
     std::vector<FrameRecord> frames; // outermost first
-    std::vector<runtime::ScriptValue> globals;
-    std::vector<runtime::ScriptValue> threadGlobals;
+    runtime::VariableTable globals {0};
+    runtime::VariableTable threadGlobals {0};
     std::vector<runtime::ScriptValue> stack;
 };
 

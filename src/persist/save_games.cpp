@@ -241,11 +241,11 @@ LoadOutcome SaveGames::performLoad()
         f.skipTarget = resolved[d].words[4];
         f.returnRedirect = resolved[d].words[5];
     }
-    // The tables take the values' references (their classes were set as
-    // they were read).
-    rt.globals().adopt(c.globals);
+    // The tables read from the file become the game's (their classes were
+    // set as they were read); what the game's held before is released.
+    rt.globals().swap(c.globals);
     c.globals.clear();
-    main->globals.adopt(c.threadGlobals);
+    main->globals.swap(c.threadGlobals);
     c.threadGlobals.clear();
     main->stack.ensure(static_cast<int32_t>(stackCount) + 1);
     for (uint32_t i = 0; i < stackCount; ++i)

@@ -348,46 +348,53 @@ void ValueBlockWriter::write(std::span<uint8_t> entries, std::span<uint8_t> bloc
     }
 }
 
+namespace {
+
+void releaseRecords(ScriptValue* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        runtime::release(values[i]);
+}
+
+} // namespace
+
 bool readValueSections(std::span<const ValueSection> sections, std::span<const uint8_t> block, std::string& error)
 {
-    for (const ValueSection& section : sections) {
-        section.out->clear();
+    for (const ValueSection& section : sections)
         if (section.entries.size() / kEntrySize < section.count) {
             error = "the file holds fewer variable entries than it counts";
             return false;
         }
-    }
     // One reader for every section: an object shared between sections is
     // rebuilt once and shared again.
     BlockReader objects(block);
-    auto fail = [&] {
-        for (const ValueSection& section : sections)
-            releaseValues(*section.out);
-        return false;
-    };
-    for (const ValueSection& section : sections) {
+    for (size_t k = 0; k < sections.size(); ++k) {
+        const ValueSection& section = sections[k];
+        auto fail = [&](uint32_t written) {
+            for (size_t done = 0; done < k; ++done)
+                releaseRecords(sections[done].out, sections[done].count);
+            releaseRecords(section.out, written);
+            return false;
+        };
         // Each record is written field by field where it stays (a record
         // built aside and copied in costs a stall on this loop's path).
-        std::vector<ScriptValue>& out = *section.out;
-        out.reserve(section.count);
         const uint8_t* e = section.entries.data();
+        ScriptValue* out = section.out;
         for (uint32_t i = 0; i < section.count; ++i, e += kEntrySize) {
             uint32_t type = loadUint32LE(e + 4);
             if (type > runtime::kTypeStringArray) {
                 error = "variable entry " + std::to_string(i) + " has the unknown type " + std::to_string(type);
-                return fail();
+                return fail(i);
             }
-            ScriptValue& v = out.emplace_back();
+            ScriptValue& v = out[i];
             v.hash = loadUint32LE(e);
             v.type = static_cast<uint8_t>(type);
             v.cls = section.cls;
             v.reserved = 0;
             if (runtime::isObjectType(type)) {
                 v.object = objects.object(loadUint32LE(e + 8), type, error);
-                if (!v.object) {
-                    out.pop_back();
-                    return fail();
-                }
+                if (!v.object)
+                    return fail(i);
             } else {
                 v.object = nullptr;
                 v.i = static_cast<int32_t>(loadUint32LE(e + 12));
@@ -400,8 +407,18 @@ bool readValueSections(std::span<const ValueSection> sections, std::span<const u
 bool readValues(std::span<const uint8_t> entries, uint32_t count, std::span<const uint8_t> block, uint8_t cls,
     std::vector<ScriptValue>& out, std::string& error)
 {
-    ValueSection section {entries, count, cls, &out};
-    return readValueSections({&section, 1}, block, error);
+    out.clear();
+    if (entries.size() / kEntrySize < count) {
+        error = "the file holds fewer variable entries than it counts";
+        return false;
+    }
+    out.resize(count);
+    ValueSection section {entries, count, cls, out.data()};
+    if (!readValueSections({&section, 1}, block, error)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 void releaseValues(std::vector<ScriptValue>& values)

@@ -70,17 +70,21 @@ bool readValues(std::span<const uint8_t> entries, uint32_t count, std::span<cons
     std::vector<runtime::ScriptValue>& out, std::string& error);
 
 // One section of entries for readValueSections: its entries, how many, the
-// storage class its values get, and where they go.
+// storage class its values get, and room for `count` records where they
+// are written in place.
 struct ValueSection {
     std::span<const uint8_t> entries;
     uint32_t count = 0;
     uint8_t cls = 0;
-    std::vector<runtime::ScriptValue>* out = nullptr;
+    runtime::ScriptValue* out = nullptr;
 };
 
 // readValues for several sections against one block (a save's globals,
 // thread-globals and stack): objects shared across sections are shared
-// again. On a fault every section's values are released.
+// again. The caller makes the room only after checking each count against
+// the bytes present (the entries' size is checked again here). On success
+// every section's records are written; on a fault those written are
+// released again and none holds a reference.
 bool readValueSections(std::span<const ValueSection> sections, std::span<const uint8_t> block, std::string& error);
 
 // Releases the values' references and empties the list.

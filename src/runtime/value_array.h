@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace quoril::runtime {
 
@@ -57,6 +58,13 @@ private:
     }
 
 public:
+    // Exchanges the records (and their memory) with another array.
+    void swap(ValueArray& other)
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
     // Zeroes the guard records again after damaged code popped below index
     // 0 and left the top at `top` (-kGuard..0). Records below the top were
     // left on the stack, so they own what they hold and are released; the

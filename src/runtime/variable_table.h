@@ -5,8 +5,8 @@
 
 #include "runtime/value_array.h"
 
-#include <cstring>
 #include <span>
+#include <utility>
 
 namespace quoril::runtime {
 
@@ -42,17 +42,21 @@ public:
         return i;
     }
 
-    // Releases the values held and takes over `values` and their
-    // references in one copy, hashes and classes as they are: the table of
-    // a loaded game.
-    void adopt(std::span<const ScriptValue> values)
+    // Room for `n` records past those held, for a reader that writes them
+    // in place (a loaded game's table); grow(n) then counts them as held.
+    // Records past the count are never released by the table.
+    ScriptValue* room(int32_t n)
     {
-        clear();
-        auto n = static_cast<int32_t>(values.size());
-        m_values.ensure(n);
-        if (n > 0)
-            std::memcpy(static_cast<void*>(m_values.data()), values.data(), values.size() * sizeof(ScriptValue));
-        m_count = n;
+        m_values.ensure(m_count + n);
+        return m_values.data() + m_count;
+    }
+    void grow(int32_t n) { m_count += n; }
+
+    // Exchanges the entries (and their memory) with another table.
+    void swap(VariableTable& other)
+    {
+        m_values.swap(other.m_values);
+        std::swap(m_count, other.m_count);
     }
 
     // The entries in order.

@@ -99,15 +99,15 @@ TEST(SaveFormat, WhatIsWrittenReadsBack)
     ASSERT_EQ(c.frames.size(), 2u);
     EXPECT_EQ(c.frames[1].object, "START.QRO");
     EXPECT_EQ(c.frames[1].words, s.frames[1].words);
-    ASSERT_EQ(c.globals.size(), 5u);
-    EXPECT_EQ(c.globals[0].i, 5);
-    EXPECT_EQ(c.globals[1].f, 2.5f);
-    EXPECT_EQ(c.globals[2].a, c.globals[3].a) << "one array for two variables";
-    EXPECT_EQ(c.globals[2].a->elements()[1].i, 77);
-    EXPECT_EQ(c.globals[4].a->elements()[0].s->text(), "w");
-    EXPECT_EQ(c.globals[0].cls, runtime::kClassGlobal);
-    EXPECT_EQ(c.threadGlobals[0].text(), "thread");
-    EXPECT_EQ(c.threadGlobals[0].cls, runtime::kClassThreadGlobal);
+    ASSERT_EQ(c.globals.count(), 5);
+    EXPECT_EQ(c.globals.at(0).i, 5);
+    EXPECT_EQ(c.globals.at(1).f, 2.5f);
+    EXPECT_EQ(c.globals.at(2).a, c.globals.at(3).a) << "one array for two variables";
+    EXPECT_EQ(c.globals.at(2).a->elements()[1].i, 77);
+    EXPECT_EQ(c.globals.at(4).a->elements()[0].s->text(), "w");
+    EXPECT_EQ(c.globals.at(0).cls, runtime::kClassGlobal);
+    EXPECT_EQ(c.threadGlobals.at(0).text(), "thread");
+    EXPECT_EQ(c.threadGlobals.at(0).cls, runtime::kClassThreadGlobal);
     EXPECT_EQ(c.stack[0].s, c.stack[1].s) << "a shared string is shared again";
     EXPECT_EQ(c.stack[5].cls, runtime::kClassStack);
     releaseContents(c);
@@ -159,9 +159,39 @@ TEST(SaveFormat, DamagedFilesAreRefusedWhole)
         SaveContents out;
         std::string error;
         EXPECT_EQ(decodeSave(bytes, out, error), c.expected) << c.what;
-        EXPECT_TRUE(out.globals.empty() && out.threadGlobals.empty() && out.stack.empty()) << c.what;
+        EXPECT_TRUE(out.globals.count() == 0 && out.threadGlobals.count() == 0 && out.stack.empty()) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
+}
+
+// Another writer may lay objects out in another order than the entries meet
+// them: an entry whose object lies before one already read still finds it
+// again, shared.
+TEST(SaveFormat, ObjectsLaidOutOfOrderAreSharedAlike)
+{
+    ScriptValue a = named(ScriptValue::adoptString(ScriptString::create("first")), 1);
+    ScriptValue b = named(ScriptValue::adoptString(ScriptString::create("second")), 2);
+    std::vector<ScriptValue> globals = {a, b, a, b};
+    std::vector<uint8_t> bytes = encodeSave({}, {}, std::vector<FrameRecord>(1), globals, {}, {});
+    runtime::release(a);
+    runtime::release(b);
+    // The entries' offsets exchanged: the first entry now names the object
+    // laid out second.
+    size_t entriesAt = kSaveHeaderSize + kFrameRecordSize;
+    uint32_t first = 0;
+    uint32_t second = 12 + 6;
+    for (int e = 0; e < 4; ++e)
+        set32(bytes, entriesAt + 16 * e + 8, e % 2 == 0 ? second : first);
+    SaveContents c;
+    std::string error;
+    ASSERT_EQ(decodeSave(bytes, c, error), SaveRead::Loaded) << error;
+    ASSERT_EQ(c.globals.count(), 4);
+    EXPECT_EQ(c.globals.at(0).text(), "second");
+    EXPECT_EQ(c.globals.at(1).text(), "first");
+    EXPECT_EQ(c.globals.at(0).s, c.globals.at(2).s);
+    EXPECT_EQ(c.globals.at(1).s, c.globals.at(3).s);
+    EXPECT_EQ(c.globals.at(1).s->header.refcount, 2);
+    releaseContents(c);
 }
 
 TEST(SaveSlots, NumbersNameTheirFiles)
@@ -192,6 +222,11 @@ TEST(SaveFormat, SaveOfAnEarlierBuildStillReads)
     EXPECT_EQ(c.header.title, "chapter one");
     ASSERT_FALSE(c.frames.empty());
     EXPECT_EQ(c.frames.back().object, "START.QRO");
+    // Written again, its bytes are the file's: the writer of today lays the
+    // format out as the one that made it.
+    std::vector<uint8_t> again = encodeSave(
+        c.header, c.thumbnail, c.frames, c.globals.values(), c.threadGlobals.values(), c.stack);
+    EXPECT_TRUE(again == bytes) << again.size() << " bytes against " << bytes.size();
     releaseContents(c);
 }
 

@@ -60,7 +60,7 @@ protected:
         std::string error;
         out.whole = persist::decodeSave(fileBytes("savedata/quoril_0001.sav"), c, error) == persist::SaveRead::Loaded;
         EXPECT_TRUE(out.whole) << error;
-        for (const runtime::ScriptValue& v : c.globals) {
+        for (const runtime::ScriptValue& v : c.globals.values()) {
             if (v.hash == base::nameHash("@id@GLOBAL"))
                 out.id = v.i;
             if (v.hash == base::nameHash("@n@GLOBAL"))

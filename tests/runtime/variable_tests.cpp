@@ -149,3 +149,44 @@ TEST_F(VariableTest, StringsPastTheLargestLengthAreRefusedAsOutOfMemory)
     EXPECT_THROW(runtime::ScriptString::concat(std::string_view(&byte, SIZE_MAX), half), Refused) << "sums that wrap";
     std::set_new_handler(previous);
 }
+
+// Strings and arrays made side by side in a pool (a load's) are released one
+// by one like any others: each outlives the pool and its neighbours, and the
+// chunks go with the last of them (the leak checker of the sanitizer build
+// sees a chunk kept too long, its address checker a use after release).
+TEST(ObjectPool, PooledObjectsOutliveThePoolAndEachOther)
+{
+    using runtime::ScriptValue;
+    std::vector<ScriptValue> values;
+    {
+        runtime::ObjectPool pool;
+        // More than one chunk of small strings, one too large for a chunk.
+        for (int i = 0; i < 3000; ++i)
+            values.push_back(ScriptValue::adoptString(pool.string("pooled text " + std::to_string(i))));
+        values.push_back(ScriptValue::adoptString(pool.string(std::string(10000, 'x'))));
+        runtime::ScriptArray* words = pool.array(runtime::kTypeString, 2, 1, 1);
+        words->elements()[0].s = pool.string("first");
+        words->elements()[1].s = runtime::ScriptString::create("second");
+        values.push_back(ScriptValue::adoptArray(words));
+        runtime::ScriptArray* numbers = pool.array(runtime::kTypeInt, 3, 1, 1);
+        numbers->elements()[2].i = 7;
+        values.push_back(ScriptValue::adoptArray(numbers));
+    }
+    // A string shared with a table outlives the values it was read with.
+    ScriptValue kept = values[1500];
+    runtime::retain(kept);
+    for (size_t i = 0; i < 3000; i += 2)
+        runtime::release(values[i]);
+    EXPECT_EQ(values[1].text(), "pooled text 1");
+    EXPECT_EQ(values[2999].text(), "pooled text 2999");
+    EXPECT_EQ(values[3000].text(), std::string(10000, 'x'));
+    EXPECT_EQ(values[3001].a->elements()[1].s->text(), "second");
+    EXPECT_EQ(values[3002].a->elements()[2].i, 7);
+    for (size_t i = 1; i < 3000; i += 2)
+        runtime::release(values[i]);
+    for (size_t i = 3000; i < values.size(); ++i)
+        runtime::release(values[i]);
+    EXPECT_EQ(kept.text(), "pooled text 1500");
+    EXPECT_EQ(kept.s->header.refcount, 1);
+    runtime::release(kept);
+}
