@@ -13,9 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (persist::decodeSave({data, size}, contents, error) != persist::SaveRead::Loaded)
         return 0;
-    std::vector<uint8_t> again = persist::encodeSave(
-        contents.header, contents.thumbnail, contents.frames, contents.globals.values(), contents.threadGlobals.values(),
-        contents.stack);
+    std::vector<uint8_t> again = persist::encodeSave(contents.header, contents.thumbnail, contents.frames,
+        contents.globals.values(), contents.threadGlobals.values(), contents.stack);
     persist::SaveContents second;
     if (persist::decodeSave(again, second, error) != persist::SaveRead::Loaded)
         abort();

@@ -20,10 +20,7 @@ using base::storeUint32LE;
 uint32_t get32(std::span<const uint8_t> b, size_t at) { return loadUint32LE(b.data() + at); }
 
 // A slot index from an address or a key: the multiplicative hash's top bits.
-size_t hashSlot(uint64_t key, size_t mask)
-{
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
+size_t hashSlot(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
 
 constexpr size_t kFirstSlots = 1024;
 

@@ -51,12 +51,12 @@ private:
     std::vector<std::span<const runtime::ScriptValue>> m_sections;
     size_t m_entryCount = 0;
     size_t m_blockSize = 0;
-    std::vector<Placed> m_placed;            // in block order
-    std::vector<uint32_t> m_entryOffsets;    // of each entry holding an object, in entry order
-    std::vector<uint32_t> m_elementOffsets;  // of each string array's elements, in block order
-    std::vector<Slot> m_slots;               // placed objects by address, open addressing
+    std::vector<Placed> m_placed;           // in block order
+    std::vector<uint32_t> m_entryOffsets;   // of each entry holding an object, in entry order
+    std::vector<uint32_t> m_elementOffsets; // of each string array's elements, in block order
+    std::vector<Slot> m_slots;              // placed objects by address, open addressing
     size_t m_used = 0;
-    uint32_t m_nullString = UINT32_MAX;      // the offset of the string written for a value with none
+    uint32_t m_nullString = UINT32_MAX; // the offset of the string written for a value with none
 };
 
 // Rebuilds `count` entries against `block`. Every offset, length and

@@ -224,8 +224,8 @@ TEST(SaveFormat, SaveOfAnEarlierBuildStillReads)
     EXPECT_EQ(c.frames.back().object, "START.QRO");
     // Written again, its bytes are the file's: the writer of today lays the
     // format out as the one that made it.
-    std::vector<uint8_t> again = encodeSave(
-        c.header, c.thumbnail, c.frames, c.globals.values(), c.threadGlobals.values(), c.stack);
+    std::vector<uint8_t> again =
+        encodeSave(c.header, c.thumbnail, c.frames, c.globals.values(), c.threadGlobals.values(), c.stack);
     EXPECT_TRUE(again == bytes) << again.size() << " bytes against " << bytes.size();
     releaseContents(c);
 }

@@ -158,7 +158,6 @@ std::optional<std::string> PosixFileSystem::resolve(const std::string& path)
     return resolved.empty() ? "/" : resolved;
 }
 
-
 std::unique_ptr<InputFile> PosixFileSystem::openRead(const std::string& path)
 {
     auto real = resolve(path);
