@@ -6,10 +6,13 @@
 #include "base/message_format.h"
 #include "base/sjis_text.h"
 #include "graphics/graphics.h"
+#include "persist/load_save_dialog.h"
+#include "persist/save_file_info.h"
 #include "persist/save_games.h"
 #include "persist/save_slots.h"
 #include "persist/thumbnail.h"
 #include "platform/clock.h"
+#include "platform/platform.h"
 #include "runtime/call_context.h"
 #include "runtime/script_runtime.h"
 
@@ -61,13 +64,7 @@ public:
         }
         c.returnInt(-1);
     }
-    void fileTitle(runtime::CallContext& c)
-    {
-        std::string title;
-        if (auto head = platform::readFileStart(files(c), pathOf(c.argInt(1)), 144); head && hasSaveMagic(*head))
-            title = titleOf(*head);
-        c.returnText(title);
-    }
+    void fileTitle(runtime::CallContext& c) { c.returnText(savedTitle(files(c), pathOf(c.argInt(1)))); }
     void retitle(runtime::CallContext& c)
     {
         std::string path = pathOf(c.argInt(1));
@@ -84,21 +81,7 @@ public:
         }
         c.returnInt(0);
     }
-    void fileTime(runtime::CallContext& c)
-    {
-        std::string path = pathOf(c.argInt(1));
-        std::string text;
-        auto head = platform::readFileStart(files(c), path, 16);
-        std::optional<platform::FileInfo> info = files(c).stat(path);
-        if (head && hasSaveMagic(*head) && info) {
-            platform::LocalTime t = platform::localTimeOfFileTime(info->writeTime);
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d", t.year % 100, t.month, t.day, t.hour,
-                t.minute, t.second);
-            text = buf;
-        }
-        c.returnText(text);
-    }
+    void fileTime(runtime::CallContext& c) { c.returnText(savedTimeText(files(c), pathOf(c.argInt(1)))); }
     void dateTimeText(runtime::CallContext& c)
     {
         platform::LocalTime t = c.runtime().platform().clock.localTime();
@@ -106,6 +89,18 @@ public:
         std::snprintf(
             buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d", t.month, t.day, t.year % 100, t.hour, t.minute, t.second);
         c.returnText(buf);
+    }
+    // The load/save dialog: the slot chosen, or -1. It only reads files;
+    // the script saves or loads the slot itself.
+    void loadSaveDialog(runtime::CallContext& c)
+    {
+        platform::Platform& p = c.runtime().platform();
+        LoadSaveDialog dialog({p.files, c.runtime().settings(), [this](int32_t slot) { return pathOf(slot); }},
+            c.argInt(1) != 0, c.argInt(2));
+        bool ok = p.dialogs.showListDialog(dialog);
+        if (m_saves.hooks().resetInput)
+            m_saves.hooks().resetInput();
+        c.returnInt(dialog.finish(ok));
     }
     void snapshotTitle(runtime::CallContext& c) { c.returnText(m_saves.title()); }
     void forbidSnapshot(runtime::CallContext& c)
@@ -233,6 +228,7 @@ void registerSaveCalls(
     binder.bind<&SaveCalls::drawFileThumbnail>(sys::save_draw_thumbnail, calls);
     binder.bind<&SaveCalls::drawHeldThumbnail>(sys::draw_thumbnail, calls);
     binder.bind<&SaveCalls::makeThumbnail>(sys::make_thumbnail, calls);
+    binder.bind<&SaveCalls::loadSaveDialog>(sys::load_save_dialog, calls);
 }
 
 } // namespace quoril::persist

@@ -49,26 +49,4 @@ bool placeThumbnail(graphics::Page& page, const Thumbnail& t, int32_t x, int32_t
     return true;
 }
 
-Thumbnail thumbnailOf(std::span<const uint8_t> file)
-{
-    Thumbnail t;
-    if (file.size() < kSaveHeaderSize || !hasSaveMagic(file))
-        return t;
-    auto get32 = [&](size_t at) {
-        return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
-            uint32_t(file[at + 3]) << 24;
-    };
-    uint32_t width = get32(148);
-    uint32_t height = get32(152);
-    if (width == 0 || height == 0 || width > kMaxThumbnailSide || height > kMaxThumbnailSide)
-        return t;
-    uint64_t bytes = uint64_t(width) * height * 3;
-    if (bytes > file.size() - kSaveHeaderSize)
-        return t;
-    t.width = width;
-    t.height = height;
-    t.pixels.assign(file.begin() + kSaveHeaderSize, file.begin() + static_cast<ptrdiff_t>(kSaveHeaderSize + bytes));
-    return t;
-}
-
 } // namespace quoril::persist

@@ -23,8 +23,4 @@ std::vector<uint8_t> sampleThumbnail(
 // nothing, when it does not fit.
 bool placeThumbnail(graphics::Page& page, const Thumbnail& thumbnail, int32_t x, int32_t y);
 
-// The thumbnail stored in a save file's bytes (none when the header's
-// size does not match the bytes present).
-Thumbnail thumbnailOf(std::span<const uint8_t> file);
-
 } // namespace quoril::persist

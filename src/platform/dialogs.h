@@ -1,6 +1,8 @@
 // Message boxes and the few modal dialogs the engine asks the user through.
 #pragma once
 
+#include "platform/list_dialog.h"
+
 #include <optional>
 #include <string>
 
@@ -26,6 +28,10 @@ public:
     {
         return std::nullopt;
     }
+    // A modal list dialog (the save-slot chooser): true when it ended with
+    // OK on a selection that allows it, false for a cancel. A platform
+    // without one cancels.
+    virtual bool showListDialog(ListDialog& dialog) { return false; }
     // Text entry that closes only with OK; returns the entered UTF-8 text.
     virtual std::string enterText(const std::string& title, const std::string& prompt, const std::string& initial) = 0;
 };

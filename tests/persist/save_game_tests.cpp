@@ -849,3 +849,43 @@ entry function $main() {
     EXPECT_EQ(count(text, "make_thumbnail: 作成元ページが存在しません"), 1u) << text;
     EXPECT_EQ(count(text, "make_thumbnail: 24Bitのみのサポートです"), 1u) << text;
 }
+
+// The load/save dialog chooses a slot; the script saves into it and loads
+// it again; without a choice the dialog answers -1.
+TEST_F(Saves, TheLoadSaveDialogChoosesTheSlotTheScriptSavesAndLoads)
+{
+    settings();
+    compiledObject("start", std::string(kHeader) + R"(
+int #phase
+function $init() {
+}
+entry function $main() {
+    permit_save()
+    permit_snapshot()
+    save_point("dialog")
+    if #phase == 0 {
+        #phase = 1
+        int _slot = load_save_dialog(0, -1)
+        save_slot(_slot)
+        debug_log("saved into " + int_to_text(_slot))
+        load_slot(load_save_dialog(1, _slot))
+        return
+    }
+    debug_log("loaded from the dialog")
+    end_program()
+}
+)");
+    m_dialogs.setListAnswer(platform::HeadlessDialogs::ListPick {0, 2});
+    EXPECT_EQ(run(), 0);
+    std::string text = log();
+    EXPECT_EQ(count(text, "saved into 103"), 1u) << text;
+    EXPECT_EQ(count(text, "loaded from the dialog"), 1u) << text;
+    EXPECT_EQ(m_dialogs.lastListTitle(), "データのロード");
+    EXPECT_EQ(m_dialogs.lastListRows()[2][4], "NEW") << "the marked slot";
+
+    m_dialogs.setListAnswer(std::nullopt);
+    std::filesystem::remove_all(m_dir / "savedata");
+    std::filesystem::remove(m_dir / "debugout.log");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "saved into -1"), 1u) << log();
+}

@@ -51,8 +51,7 @@ other:
 using Program = ProgramFixture;
 
 // The program binds every call of the saves, the system file, the requests
-// and the input areas; none answers with the placeholder. The load/save
-// dialog is the one still to come.
+// and the input areas; none answers with the placeholder.
 TEST_F(Program, NoCallOfTheSavesRequestsOrInputAreasIsLeftOnThePlaceholder)
 {
     settings();
@@ -63,7 +62,7 @@ TEST_F(Program, NoCallOfTheSavesRequestsOrInputAreasIsLeftOnThePlaceholder)
             using O = runtime::SyscallOwner;
             bool ours =
                 e.owner == O::Saves || e.owner == O::SystemFile || e.owner == O::Requests || e.owner == O::InputAreas;
-            if (ours && !e.implemented && e.id != runtime::sys::load_save_dialog.id)
+            if (ours && !e.implemented)
                 unbound.push_back(base::formatMessage("0x%08X", {int64_t {e.id}}));
         });
     };

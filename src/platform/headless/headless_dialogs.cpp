@@ -111,4 +111,17 @@ std::string HeadlessDialogs::enterText(const std::string&, const std::string&, c
     return m_textAnswer ? *m_textAnswer : initial;
 }
 
+bool HeadlessDialogs::showListDialog(ListDialog& dialog)
+{
+    m_lastListTitle = dialog.title();
+    m_lastListTabs = dialog.tabs();
+    if (m_listAnswer && m_listAnswer->tab >= 0 && size_t(m_listAnswer->tab) < m_lastListTabs.size())
+        dialog.selectTab(m_listAnswer->tab);
+    m_lastListRows = dialog.rows();
+    if (!m_listAnswer)
+        return false;
+    dialog.selectRow(m_listAnswer->row);
+    return dialog.okEnabled();
+}
+
 } // namespace quoril::platform

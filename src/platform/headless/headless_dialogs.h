@@ -1,5 +1,6 @@
 // Dialogs without a screen: message boxes are printed to stderr in UTF-8 and
-// answered by a fixed policy; file choosers choose nothing.
+// answered by a fixed policy; file choosers and list dialogs answer what a
+// test set, else they are cancelled.
 #pragma once
 
 #include "platform/dialogs.h"
@@ -54,6 +55,17 @@ public:
     const std::string& lastDialogFolder() const { return m_lastFolder; }
     const std::string& lastProposedName() const { return m_lastProposed; }
     void setTextAnswer(std::optional<std::string> text) { m_textAnswer = std::move(text); }
+    // List dialogs choose this tab and row and answer OK when the dialog
+    // allows it (nullopt: cancelled); the rows of the chosen tab are kept.
+    struct ListPick {
+        int tab = 0;
+        int row = 0;
+    };
+    void setListAnswer(std::optional<ListPick> pick) { m_listAnswer = pick; }
+    bool showListDialog(ListDialog& dialog) override;
+    const std::string& lastListTitle() const { return m_lastListTitle; }
+    const std::vector<std::string>& lastListTabs() const { return m_lastListTabs; }
+    const std::vector<std::vector<std::string>>& lastListRows() const { return m_lastListRows; }
 
     const std::vector<ShownBox>& shown() const { return m_shown; }
     void clearShown() { m_shown.clear(); }
@@ -69,6 +81,10 @@ private:
     std::string m_lastFolder;
     std::string m_lastProposed;
     std::optional<std::string> m_textAnswer;
+    std::optional<ListPick> m_listAnswer;
+    std::string m_lastListTitle;
+    std::vector<std::string> m_lastListTabs;
+    std::vector<std::vector<std::string>> m_lastListRows;
     std::vector<ShownBox> m_shown;
     // The last box was a retry box that the policy answered Retry.
     bool m_lastRetried = false;

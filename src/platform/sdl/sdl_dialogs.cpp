@@ -4,6 +4,7 @@
 
 #include "platform/file_chooser.h"
 #include "platform/sdl/sdl_file_chooser.h"
+#include "platform/sdl/sdl_list_dialog.h"
 #include "platform/sdl/sdl_text_entry.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -78,6 +79,13 @@ std::string SdlDialogs::enterText(const std::string& title, const std::string& p
     if (!m_window.created())
         return initial;
     return SdlTextEntry(m_window, title, prompt, initial).run();
+}
+
+bool SdlDialogs::showListDialog(ListDialog& dialog)
+{
+    if (!m_window.created())
+        return false;
+    return SdlListDialog(m_window, dialog).run();
 }
 
 } // namespace quoril::platform

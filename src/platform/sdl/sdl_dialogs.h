@@ -23,6 +23,8 @@ public:
     std::optional<std::string> chooseOpenFile(const std::string& title, const std::string& filter,
         const std::string& defaultExtension, const std::string& folder) override;
     std::string enterText(const std::string& title, const std::string& prompt, const std::string& initial) override;
+    // Without a window the list dialog counts as cancelled.
+    bool showListDialog(ListDialog& dialog) override;
 
 private:
     SdlWindow& m_window;

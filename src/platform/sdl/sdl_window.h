@@ -78,6 +78,8 @@ public:
 
     // The SDL window, for the message boxes that belong to it.
     SDL_Window* handle() const { return m_window; }
+    // Its renderer, for the textures a dialog draws (a preview picture).
+    SDL_Renderer* renderer() const { return m_renderer; }
 
     // Runs a modal dialog over the game picture until `frame`, called once
     // per drawn frame inside the ImGui frame, returns false. The game waits
