@@ -22,8 +22,8 @@ std::string savedTimeText(platform::FileSystem& files, const std::string& path)
         return {};
     platform::LocalTime t = platform::localTimeOfFileTime(info->writeTime);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", t.year % 100, t.month, t.day, t.hour, t.minute,
-        t.second);
+    std::snprintf(
+        text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", t.year % 100, t.month, t.day, t.hour, t.minute, t.second);
     return text;
 }
 

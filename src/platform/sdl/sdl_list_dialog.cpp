@@ -61,8 +61,8 @@ void SdlListDialog::updatePreview()
     if (!of || p.width <= 0 || p.height <= 0 ||
         p.pixels.size() != static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3)
         return;
-    m_preview = SDL_CreateTexture(
-        m_window.renderer(), SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+    m_preview =
+        SDL_CreateTexture(m_window.renderer(), SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
     if (m_preview)
         SDL_UpdateTexture(m_preview, nullptr, p.pixels.data(), p.width * 3);
 }
@@ -70,16 +70,17 @@ void SdlListDialog::updatePreview()
 void SdlListDialog::drawRows(float height)
 {
     const std::vector<ListDialog::Column> columns = m_dialog.columns();
-    const ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
-        ImGuiTableFlags_SizingFixedFit;
+    const ImGuiTableFlags flags =
+        ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
     if (!ImGui::BeginTable("##rows", static_cast<int>(columns.size()), flags, ImVec2(0, height)))
         return;
     // The columns keep their proportions in the room there is.
     float wanted = 0;
     for (const ListDialog::Column& c : columns)
         wanted += static_cast<float>(c.width);
-    const float room = ImGui::GetContentRegionAvail().x - static_cast<float>(columns.size()) * 2 *
-            ImGui::GetStyle().CellPadding.x - static_cast<float>(columns.size() + 1);
+    const float room = ImGui::GetContentRegionAvail().x -
+        static_cast<float>(columns.size()) * 2 * ImGui::GetStyle().CellPadding.x -
+        static_cast<float>(columns.size() + 1);
     const float scale = wanted > 0 ? std::min(1.0f, room / wanted) : 1.0f;
     for (const ListDialog::Column& c : columns)
         ImGui::TableSetupColumn(
@@ -112,6 +113,30 @@ void SdlListDialog::drawRows(float height)
     ImGui::EndTable();
 }
 
+void SdlListDialog::drawTabs()
+{
+    // One button per page, the current one highlighted; they wrap onto a
+    // second line when the dialog is narrow.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const std::vector<std::string> tabs = m_dialog.tabs();
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    for (size_t t = 0; t < tabs.size(); ++t) {
+        const bool current = static_cast<int>(t) == m_dialog.currentTab();
+        const float w = ImGui::CalcTextSize(tabs[t].c_str()).x + 2 * style.FramePadding.x;
+        if (t > 0) {
+            ImGui::SameLine(0, 2);
+            if (ImGui::GetCursorPosX() + w > right)
+                ImGui::NewLine();
+        }
+        ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(current ? ImGuiCol_TabActive : ImGuiCol_Tab));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetColorU32(ImGuiCol_TabHovered));
+        std::string label = tabs[t] + "##tab" + std::to_string(t);
+        if (ImGui::Button(label.c_str(), ImVec2(w, 0)) && !current)
+            m_dialog.selectTab(static_cast<int>(t));
+        ImGui::PopStyleColor(2);
+    }
+}
+
 bool SdlListDialog::frame()
 {
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
@@ -137,24 +162,7 @@ bool SdlListDialog::frame()
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
 
     ImGui::TextUnformatted(m_dialog.prompt().c_str());
-    // Tabs keep their whole names; the bar scrolls when they do not fit.
-    if (ImGui::BeginTabBar("##pages", ImGuiTabBarFlags_FittingPolicyScroll)) {
-        const std::vector<std::string> tabs = m_dialog.tabs();
-        // The dialog's own page is selected while it opens; from then on
-        // the tab the player picks is the dialog's page.
-        const bool opening = m_framesDrawn < 2;
-        for (size_t t = 0; t < tabs.size(); ++t) {
-            const bool current = static_cast<int>(t) == m_dialog.currentTab();
-            ImGuiTabItemFlags f = opening && current ? ImGuiTabItemFlags_SetSelected : 0;
-            if (ImGui::BeginTabItem(tabs[t].c_str(), nullptr, f)) {
-                if (!opening && !current)
-                    m_dialog.selectTab(static_cast<int>(t));
-                ImGui::EndTabItem();
-            }
-        }
-        ImGui::EndTabBar();
-    }
-    ++m_framesDrawn;
+    drawTabs();
 
     // Below the list: a band with the preview on the left and the selected
     // row's texts beside it, then the buttons. The list takes the rest.
@@ -162,7 +170,11 @@ bool SdlListDialog::frame()
     const float line = ImGui::GetTextLineHeightWithSpacing();
     const float buttons = ImGui::GetFrameHeight() + 2 * style.ItemSpacing.y + 1;
     const float room = ImGui::GetContentRegionAvail().y - buttons;
-    const float band = std::max(3 * line, std::min(kPreviewHeight, room * 0.35f));
+    // The whole table when it fits beside the texts, the preview as large
+    // as the rest allows.
+    const float rowHeight = ImGui::GetTextLineHeight() + 2 * style.CellPadding.y;
+    const float table = (static_cast<float>(m_dialog.rows().size()) + 1) * rowHeight + 4;
+    const float band = std::clamp(room - table - style.ItemSpacing.y, 3 * line, kPreviewHeight);
     drawRows(std::max(room - band - style.ItemSpacing.y, 3 * line));
 
     updatePreview();
@@ -182,7 +194,8 @@ bool SdlListDialog::frame()
         const std::string& text = details[i];
         m_window.addGlyphs(text);
         float w = ImGui::CalcTextSize(text.c_str()).x;
-        ImGui::SetCursorPos(ImVec2(left + std::max(0.0f, (textsWidth - w) * 0.5f), textsTop + line * static_cast<float>(i)));
+        ImGui::SetCursorPos(
+            ImVec2(left + std::max(0.0f, (textsWidth - w) * 0.5f), textsTop + line * static_cast<float>(i)));
         ImGui::TextUnformatted(text.c_str());
     }
     ImGui::SetCursorPosY(bandTop + band + style.ItemSpacing.y);

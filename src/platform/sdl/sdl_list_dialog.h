@@ -1,5 +1,5 @@
 // The list dialog drawn with Dear ImGui as a modal window over the game:
-// tabs, a table of rows, the selected row's texts and preview, OK and
+// page buttons, a table of rows, the selected row's texts and preview, OK and
 // cancel; a right click anywhere in it cancels.
 #pragma once
 
@@ -25,6 +25,7 @@ public:
 
 private:
     bool frame();
+    void drawTabs();
     void drawRows(float height);
     void updatePreview();
 
@@ -34,7 +35,6 @@ private:
     SDL_Texture* m_preview = nullptr;
     const void* m_previewOf = nullptr;
     bool m_opened = false;
-    int m_framesDrawn = 0;
     bool m_done = false;
     bool m_ok = false;
 };
