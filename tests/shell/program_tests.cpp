@@ -562,6 +562,44 @@ TEST_F(Program, StartUpBuildsTheNamedGlyphCacheAndShowsHowFarItIs)
     EXPECT_EQ(::testing::internal::GetCapturedStderr().find("glyph cache"), std::string::npos);
 }
 
+// Each request code raises its script event (94 with the WideMode value),
+// hands 2, 4, 5 and 6 to the saves, and does nothing else for the others.
+TEST(SystemRequests, EachCodeRaisesItsEventOrAction)
+{
+    struct Case {
+        int code;
+        uint32_t event; // 0: none
+        int action;     // the code given to the saves, 0: none
+    } const cases[] = {{1, 0xAAF02220, 0}, {2, 0, 2}, {3, 0x7CE76169, 0}, {4, 0, 4}, {5, 0, 5}, {6, 0, 6},
+        {7, 0, 0}, {91, 0x5399D3AF, 0}, {92, 0x57B19BF8, 0}, {93, 0xAD050BFF, 0}, {94, 0xEDF9F4F1, 0},
+        {95, 0x4A6BF175, 0}, {96, 0x5CF65741, 0}, {97, 0x2BF167D7, 0}, {98, 0xCA908215, 0}, {99, 0x24B05F59, 0},
+        {100, 0, 0}};
+    for (const Case& c : cases) {
+        shell::SystemRequests r;
+        uint32_t raised = 0;
+        int argc = -1;
+        int32_t arg = 0;
+        int action = 0;
+        shell::SystemRequests::Actions actions;
+        actions.raise = [&](uint32_t event, int n, int32_t a) {
+            raised = event;
+            argc = n;
+            arg = a;
+        };
+        actions.wideMode = [] { return 1; };
+        actions.saveLoad = [&](int code) { action = code; };
+        r.post(c.code);
+        EXPECT_EQ(r.process(actions), c.code);
+        EXPECT_EQ(raised, c.event) << c.code;
+        EXPECT_EQ(action, c.action) << c.code;
+        EXPECT_EQ(r.lastHandled(), c.code);
+        if (c.code == 94)
+            EXPECT_TRUE(argc == 1 && arg == 1) << "WideMode is the argument";
+        else if (c.event != 0)
+            EXPECT_EQ(argc, 0) << c.code;
+    }
+}
+
 TEST(SystemRequests, LockMenuModeAndArrivals)
 {
     shell::SystemRequests r;
