@@ -196,7 +196,12 @@ LoadOutcome SaveGames::performLoad()
         }
         if (r.object.empty())
             continue;
-        out.object = rt.objects().GetScriptObject(r.object);
+        // Frames of one object in a row (calls within it) take the look-up
+        // of the first: the loader checks the object's file each time.
+        if (d > 0 && resolved[d - 1].object && c.frames[d - 1].object == r.object)
+            out.object = resolved[d - 1].object;
+        else
+            out.object = rt.objects().GetScriptObject(r.object);
         if (!out.object) {
             outcome.error = "the script object " + r.object + " cannot be loaded";
             break;

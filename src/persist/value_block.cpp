@@ -4,6 +4,8 @@
 #include "base/byte_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace quoril::persist {
@@ -347,6 +349,30 @@ void ValueBlockWriter::write(std::span<uint8_t> entries, std::span<uint8_t> bloc
 
 namespace {
 
+// Writes a whole record in two 8-byte stores where the machine is
+// little-endian: the hash, type, class and zero padding, then the payload
+// (an object's address, or a number's 4 bytes and 4 zero bytes).
+void putRecord(ScriptValue& v, uint32_t hash, uint8_t type, uint8_t cls, uint64_t payload)
+{
+    static_assert(offsetof(ScriptValue, type) == 4 && offsetof(ScriptValue, cls) == 5 &&
+        offsetof(ScriptValue, reserved) == 6 && offsetof(ScriptValue, i) == 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t head = uint64_t(hash) | uint64_t(type) << 32 | uint64_t(cls) << 40;
+        std::memcpy(static_cast<void*>(&v), &head, 8);
+        std::memcpy(reinterpret_cast<char*>(&v) + 8, &payload, 8);
+    } else {
+        v.hash = hash;
+        v.type = type;
+        v.cls = cls;
+        v.reserved = 0;
+        v.object = nullptr;
+        if (runtime::isObjectType(type))
+            v.object = reinterpret_cast<runtime::ObjectHeader*>(static_cast<uintptr_t>(payload));
+        else
+            v.i = static_cast<int32_t>(payload);
+    }
+}
+
 void releaseRecords(ScriptValue* values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -373,8 +399,8 @@ bool readValueSections(std::span<const ValueSection> sections, std::span<const u
             releaseRecords(section.out, written);
             return false;
         };
-        // Each record is written field by field where it stays (a record
-        // built aside and copied in costs a stall on this loop's path).
+        // Each record is written whole where it stays (one built aside
+        // field by field and copied in costs a stall on this loop's path).
         const uint8_t* e = section.entries.data();
         ScriptValue* out = section.out;
         for (uint32_t i = 0; i < section.count; ++i, e += kEntrySize) {
@@ -383,19 +409,14 @@ bool readValueSections(std::span<const ValueSection> sections, std::span<const u
                 error = "variable entry " + std::to_string(i) + " has the unknown type " + std::to_string(type);
                 return fail(i);
             }
-            ScriptValue& v = out[i];
-            v.hash = loadUint32LE(e);
-            v.type = static_cast<uint8_t>(type);
-            v.cls = section.cls;
-            v.reserved = 0;
+            uint64_t payload = loadUint32LE(e + 12);
             if (runtime::isObjectType(type)) {
-                v.object = objects.object(loadUint32LE(e + 8), type, error);
-                if (!v.object)
+                runtime::ObjectHeader* object = objects.object(loadUint32LE(e + 8), type, error);
+                if (!object)
                     return fail(i);
-            } else {
-                v.object = nullptr;
-                v.i = static_cast<int32_t>(loadUint32LE(e + 12));
+                payload = reinterpret_cast<uintptr_t>(object);
             }
+            putRecord(out[i], loadUint32LE(e), static_cast<uint8_t>(type), section.cls, payload);
         }
     }
     return true;
