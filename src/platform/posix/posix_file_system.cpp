@@ -123,7 +123,12 @@ std::optional<std::string> PosixFileSystem::resolve(const std::string& path)
     struct stat st;
     if (::stat(full.c_str(), &st) == 0)
         return full;
-    // Walk the components and match each one ignoring ASCII case.
+    // Walk the components and match each one ignoring ASCII case. When the
+    // folder exists as given (the common case: only the file's name has
+    // another case), its components are taken without a look each.
+    size_t lastSlash = full.find_last_of('/');
+    bool folderExists = lastSlash != std::string::npos && lastSlash > 0 &&
+        ::stat(full.substr(0, lastSlash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     std::string resolved = "";
     size_t i = 1;
     while (i <= full.size()) {
@@ -135,7 +140,7 @@ std::optional<std::string> PosixFileSystem::resolve(const std::string& path)
         if (part.empty() || part == ".")
             continue;
         std::string candidate = resolved + "/" + part;
-        if (part == ".." || ::lstat(candidate.c_str(), &st) == 0) {
+        if (part == ".." || (folderExists && next <= lastSlash) || ::lstat(candidate.c_str(), &st) == 0) {
             resolved = candidate;
             continue;
         }
