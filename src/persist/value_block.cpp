@@ -40,7 +40,7 @@ constexpr size_t kFirstSlots = 1024;
 // to a hash table instead.
 class BlockReader {
 public:
-    explicit BlockReader(std::span<const uint8_t> block) : m_block(block) {}
+    explicit BlockReader(std::span<const uint8_t> block) : m_block(block) { m_inOrder.reserve(1024); }
 
     // A new reference to the object of `type` at `offset`, or nullptr with
     // `error` set.
@@ -48,8 +48,15 @@ public:
     {
         const uint64_t key = uint64_t(offset) << 8 | type;
         if (m_inOrder.empty() || key > m_inOrder.back().key) {
-            // Its place is taken before it is read: a string array's
-            // strings, read with it, lie past it.
+            if (type == runtime::kTypeString) {
+                ScriptString* s = readString(offset, error);
+                if (!s)
+                    return nullptr;
+                m_inOrder.push_back({key, &s->header});
+                return &s->header;
+            }
+            // An array's place is taken before it is read: a string
+            // array's strings, read with it, lie past it.
             size_t at = m_inOrder.size();
             m_inOrder.push_back({key, nullptr});
             runtime::ObjectHeader* made = make(offset, type, error);
