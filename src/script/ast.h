@@ -149,6 +149,8 @@ struct FunctionDecl {
     bool hasBody = false;   // false for an extern declaration
     size_t bodyToken = 0;   // where the body starts among the source's tokens
     bool entry = false;
+    bool hasHash = false; // the name hash given as "= 0x..." (hooks the engine calls by hash)
+    uint32_t hash = 0;
 };
 
 struct GlobalDecl {

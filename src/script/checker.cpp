@@ -171,10 +171,12 @@ private:
                 return; // an extern after the definition adds nothing
         } else {
             sym = &m_s.functions.emplace_back();
-            sym->hash = hashOf(name, f.offset);
+            sym->hash = f.hasHash ? f.hash : hashOf(name, f.offset);
             sym->name = name;
             m_s.functionsByName.emplace(std::move(name), sym);
         }
+        if (f.hasHash)
+            sym->hash = f.hash;
         sym->result = f.result;
         sym->params.clear();
         for (const auto& p : f.params)
@@ -856,7 +858,9 @@ private:
             break;
         case ExprKind::FuncRef: {
             std::string n = qualified(e->name);
-            e->intValue = static_cast<int32_t>(hashOf(n, e->offset));
+            auto known = m_s.functionsByName.find(n);
+            e->intValue =
+                static_cast<int32_t>(known != m_s.functionsByName.end() ? known->second->hash : hashOf(n, e->offset));
             e->kind = ExprKind::Int;
             e->type = Type::Int;
             break;

@@ -354,6 +354,19 @@ private:
             synchronize();
             return;
         }
+        // "= 0x..." gives the function the name hash the engine calls it by,
+        // as the message window's hooks are known only by their hashes.
+        if (acceptPunct("=")) {
+            if (!at(Tok::Integer)) {
+                error(cur(),
+                    "expected the function's name hash after '=' (a number such as 0x20CE505D), found " +
+                        describe(cur()));
+                synchronize();
+                return;
+            }
+            f.hasHash = true;
+            f.hash = static_cast<uint32_t>(advance().integer);
+        }
         if (isExtern) {
             m_m.functions.push_back(std::move(f));
             endOfStatement();

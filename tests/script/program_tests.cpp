@@ -515,4 +515,32 @@ entry function $main() {
     EXPECT_EQ(describe("@log@GLOBAL"), "string called");
 }
 
+// The message window's hooks are called by hash: "= 0x..." gives a
+// function that hash, for its definition, calls, extern declarations and &.
+TEST_F(CompileFixture, FunctionsGivenAHashAreFoundByThatHash)
+{
+    addCompiled("lib", R"(function int $twice(int _x) = 0x20CE505D { return _x * 2 }
+)");
+    addCompiled("main", R"(extern function int $double(int) = 0x20CE505D
+function $bump() = 0x12345678 { @n += 1 }
+int @r
+int @n
+int @ref
+entry function $main() {
+    @r = $double(21)
+    $bump()
+    @ref = &$bump
+})");
+    ASSERT_NE(rt().objects().GetScriptObject("lib"), nullptr);
+    ASSERT_EQ(run("main"), 5);
+    EXPECT_EQ(describe("@r@GLOBAL"), "int 42");
+    EXPECT_EQ(describe("@n@GLOBAL"), "int 1");
+    EXPECT_EQ(describe("@ref@GLOBAL"), "int 305419896");
+
+    EXPECT_NE(quoril::testing::messagesOf("function $hook() = page {}\n")
+                  .find("test.qrs:1:20: expected the function's name hash after '=' (a number such as 0x20CE505D), "
+                        "found 'page'"),
+        std::string::npos);
+}
+
 } // namespace
