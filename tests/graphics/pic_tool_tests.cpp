@@ -180,3 +180,10 @@ TEST_F(PicToolTest, DamagedInputAndWrongUseFailWithAMessage)
         EXPECT_NE(m_err.str().find(k.message), std::string::npos) << m_err.str();
     }
 }
+
+TEST_F(PicToolTest, HelpPrintsTheUsageAndSucceeds)
+{
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(m_out.str().rfind("usage: quoril-pic encode", 0), 0u) << m_out.str();
+    EXPECT_EQ(m_err.str(), "");
+}

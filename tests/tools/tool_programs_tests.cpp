@@ -1,4 +1,4 @@
-// The quoril-asm and quoril-dis programs run end to end on files.
+// The quoril-asm, quoril-dis and quoril-tone programs run end to end on files.
 #include "base/byte_reader.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +112,33 @@ TEST_F(tools_programs, FailuresExitWithOneAndSayWhere)
 
     EXPECT_EQ(run("quoril-dis", "'" + path("missing.qro") + "'"), 1);
     EXPECT_EQ(run("quoril-asm", ""), 1);
+}
+
+TEST_F(tools_programs, ToneHelpSucceedsAndWrongValuesSayWhatIsWrong)
+{
+    EXPECT_EQ(run("quoril-tone", "--help"), 0);
+    EXPECT_EQ(read("stdout").rfind("usage: quoril-tone", 0), 0u) << read("stdout");
+    EXPECT_NE(read("stdout").find("(default 44100)"), std::string::npos) << read("stdout");
+
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--hz abc t.wav", "quoril-tone: --hz takes a frequency above 0, not 'abc'\n"},
+        {"--seconds 0 t.wav", "quoril-tone: --seconds takes a length above 0 and at most 600, not '0'\n"},
+        {"--amplitude 2 t.wav", "quoril-tone: --amplitude takes a number above 0 and at most 1, not '2'\n"},
+        {"--rate 22050.5 t.wav", "quoril-tone: --rate takes a whole number from 1000 to 192000, not '22050.5'\n"},
+        {"--channels 3 t.wav", "quoril-tone: --channels takes 1 or 2, not '3'\n"},
+        {"t.wav --hz", "quoril-tone: --hz needs a value\n"},
+        {"a.wav b.wav", "quoril-tone: one output file only, not also b.wav\n"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(run("quoril-tone", k.args), 2) << k.args;
+        EXPECT_EQ(read("stderr"), k.message) << k.args;
+    }
+    EXPECT_FALSE(fs::exists(path("t.wav")));
+    EXPECT_EQ(run("quoril-tone", "--seconds 0.1 --channels 1 '" + path("t.wav") + "'"), 0) << read("stderr");
+    EXPECT_EQ(read("t.wav").substr(0, 4), "RIFF");
 }
 
 } // namespace

@@ -311,6 +311,10 @@ int runPicCommand(std::span<const std::string> args, platform::FileSystem& files
     Context c {files, out, err};
     if (args.empty())
         return c.usage();
+    if (args[0] == "--help" || args[0] == "-h") {
+        out << kUsage;
+        return 0;
+    }
     std::span<const std::string> rest = args.subspan(1);
     if (args[0] == "encode")
         return encode(c, rest);
