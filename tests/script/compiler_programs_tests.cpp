@@ -4,6 +4,7 @@
 
 #include "runtime/object_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,45 @@ TEST_F(CompilerPrograms, QuorilCcWritesBesideTheSourceIntoAFolderOrToAName)
     EXPECT_EQ(run("quoril-cc", "a.qrs -o named.qro"), 0);
     EXPECT_EQ(read("named.qro"), read("a.qro"));
     EXPECT_EQ(run("quoril-cc", "a.qrs b.qrs -o both.qro"), 2); // -o names one object
+}
+
+TEST_F(CompilerPrograms, QuorilCcSaysWhatIsWrongWithItsCommandLine)
+{
+    write("a.qrs", kGood);
+    write("b.qrs", kGood);
+    struct Case {
+        const char* args;
+        const char* first; // the first line of standard error
+    } cases[] = {
+        {"a.qrs b.qrs -o both.qro",
+            "quoril-cc: -o names the object of one source; give several sources with -d OUTDIR"},
+        {"a.qrs -o x.qro -d out", "quoril-cc: -o and -d cannot be given together"},
+        {"a.qrs -o", "quoril-cc: -o needs a value"},
+        {"--frob a.qrs", "quoril-cc: unknown option --frob"},
+        {"", "quoril-cc: no source given"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(run("quoril-cc", k.args), 2) << k.args;
+        std::string err = read("stderr");
+        EXPECT_EQ(err.substr(0, err.find('\n')), k.first) << k.args;
+        EXPECT_NE(err.find("usage: quoril-cc"), std::string::npos) << err;
+    }
+}
+
+TEST_F(CompilerPrograms, QuorilCcListsTheSystemCallsByTheirScriptNames)
+{
+    ASSERT_EQ(run("quoril-cc", "--list-syscalls"), 0) << read("stderr");
+    std::string out = read("stdout");
+    // Checked calls show their argument types, the others "(...)".
+    EXPECT_NE(out.find("\nwait 0xCF35F0E3 int (int)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nget_variable_text 0x160176BE string (string)\n"), std::string::npos);
+    EXPECT_NE(out.find("\nlargest 0x6CFC884A int (int, int, ...)\n"), std::string::npos);
+    EXPECT_NE(out.find("\nsprite_move 0xE119D5BA int (...)\n"), std::string::npos);
+    std::vector<std::string> names;
+    for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1)
+        names.push_back(out.substr(at, out.find(' ', at) - at));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_GT(names.size(), 400u);
 }
 
 TEST_F(CompilerPrograms, AFailedCompileReportsEveryErrorAndKeepsTheOldObject)
