@@ -72,8 +72,14 @@ void SdlListDialog::drawRows(float height)
     const std::vector<ListDialog::Column> columns = m_dialog.columns();
     const ImGuiTableFlags flags =
         ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("##rows", static_cast<int>(columns.size()), flags, ImVec2(0, height)))
+    // The selected row stands out more than the one under the pointer.
+    ImGui::PushStyleColor(ImGuiCol_Header, IM_COL32(66, 150, 250, 150));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, IM_COL32(66, 150, 250, 60));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, IM_COL32(66, 150, 250, 180));
+    if (!ImGui::BeginTable("##rows", static_cast<int>(columns.size()), flags, ImVec2(0, height))) {
+        ImGui::PopStyleColor(3);
         return;
+    }
     // The columns keep their proportions in the room there is.
     float wanted = 0;
     for (const ListDialog::Column& c : columns)
@@ -111,6 +117,7 @@ void SdlListDialog::drawRows(float height)
         }
     }
     ImGui::EndTable();
+    ImGui::PopStyleColor(3);
 }
 
 void SdlListDialog::drawTabs()
@@ -211,8 +218,13 @@ bool SdlListDialog::frame()
     if (ImGui::Button(m_dialog.cancelText().c_str(), ImVec2(kButtonWidth, 0)))
         m_done = true;
 
-    // Keys: up and down move the selection, Return acts as OK, Escape and a
-    // right click anywhere as cancel.
+    // Keys: up and down move the selection, left and right the page,
+    // Return acts as OK, Escape and a right click anywhere as cancel.
+    const int tabs = static_cast<int>(m_dialog.tabs().size());
+    if (pressed(ImGuiKey_RightArrow) && m_dialog.currentTab() + 1 < tabs)
+        m_dialog.selectTab(m_dialog.currentTab() + 1);
+    if (pressed(ImGuiKey_LeftArrow) && m_dialog.currentTab() > 0)
+        m_dialog.selectTab(m_dialog.currentTab() - 1);
     int rows = static_cast<int>(m_dialog.rows().size());
     if (rows > 0 && pressed(ImGuiKey_DownArrow))
         m_dialog.selectRow(std::min(m_dialog.selectedRow() + 1, rows - 1));
