@@ -2,6 +2,7 @@
 // is the FileChooser's.
 #include "platform/sdl/sdl_file_chooser.h"
 
+#include "platform/sdl/sdl_dialog_window.h"
 #include "platform/sdl/sdl_window.h"
 
 #include <imgui.h>
@@ -27,7 +28,6 @@ constexpr const char* kEllipsis = "…";
 
 constexpr float kDialogWidth = 600.0f;
 constexpr float kDialogHeight = 430.0f;
-constexpr float kMargin = 16.0f;
 // Rows the list moves for Page Up and Page Down.
 constexpr int kPageRows = 10;
 
@@ -115,26 +115,10 @@ bool SdlFileChooser::frame()
     }
     m_window.addGlyphs(m_nameField);
 
-    const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    if (!m_opened) {
-        ImGui::OpenPopup(m_popupId.c_str());
-        m_opened = true;
-    }
-    const ImVec2 size(std::min(kDialogWidth, screen.x - 2 * kMargin), std::min(kDialogHeight, screen.y - 2 * kMargin));
-    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
-    ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 10));
-    const bool visible = ImGui::BeginPopupModal(m_popupId.c_str(), nullptr,
-        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-            ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar);
-    ImGui::PopStyleVar();
-    if (!visible)
+    const bool first = !m_opened;
+    m_opened = true;
+    if (!beginDialogWindow(m_popupId, first, ImVec2(kDialogWidth, kDialogHeight), ImGuiWindowFlags_NoScrollbar))
         return false;
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 7));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 4));
-    // Fields and buttons get an edge: the light style draws them nearly in
-    // the colour of the window.
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
 
     const ImGuiStyle& style = ImGui::GetStyle();
     const float row = ImGui::GetFrameHeight();
@@ -146,10 +130,7 @@ bool SdlFileChooser::frame()
     drawButtons();
     if (!m_done)
         handleKeys();
-    if (m_done)
-        ImGui::CloseCurrentPopup();
-    ImGui::PopStyleVar(3);
-    ImGui::EndPopup();
+    endDialogWindow(m_done);
     return !m_done;
 }
 

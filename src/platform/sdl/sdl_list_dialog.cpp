@@ -2,6 +2,7 @@
 // mean is the ListDialog's.
 #include "platform/sdl/sdl_list_dialog.h"
 
+#include "platform/sdl/sdl_dialog_window.h"
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
@@ -14,7 +15,6 @@ namespace quoril::platform {
 
 namespace {
 
-constexpr float kMargin = 16.0f;
 constexpr float kButtonWidth = 96.0f;
 constexpr float kDialogHeight = 470.0f;
 constexpr float kPreviewHeight = 120.0f;
@@ -146,27 +146,13 @@ void SdlListDialog::drawTabs()
 
 bool SdlListDialog::frame()
 {
-    const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    if (!m_opened) {
-        ImGui::OpenPopup(m_popupId.c_str());
-        m_opened = true;
-    }
-    float width = 0;
+    float width = 24;
     for (const ListDialog::Column& c : m_dialog.columns())
         width += static_cast<float>(c.width) + 12;
-    const float height = std::min(kDialogHeight, screen.y - 2 * kMargin);
-    ImGui::SetNextWindowSize(ImVec2(std::min(width + 24, screen.x - 2 * kMargin), height), ImGuiCond_Always);
-    ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 10));
-    const bool visible = ImGui::BeginPopupModal(m_popupId.c_str(), nullptr,
-        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-            ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar);
-    ImGui::PopStyleVar();
-    if (!visible)
+    const bool first = !m_opened;
+    m_opened = true;
+    if (!beginDialogWindow(m_popupId, first, ImVec2(width, kDialogHeight), ImGuiWindowFlags_NoScrollbar))
         return false;
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 7));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 4));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
 
     ImGui::TextUnformatted(m_dialog.prompt().c_str());
     drawTabs();
@@ -236,10 +222,7 @@ bool SdlListDialog::frame()
     }
     if (pressed(ImGuiKey_Escape) || ImGui::IsMouseClicked(ImGuiMouseButton_Right))
         m_done = true;
-    if (m_done)
-        ImGui::CloseCurrentPopup();
-    ImGui::PopStyleVar(3);
-    ImGui::EndPopup();
+    endDialogWindow(m_done);
     return !m_done;
 }
 

@@ -1,6 +1,7 @@
 // The ImGui text entry: the prompt wrapped above one field and OK.
 #include "platform/sdl/sdl_text_entry.h"
 
+#include "platform/sdl/sdl_dialog_window.h"
 #include "platform/sdl/sdl_window.h"
 
 #include <imgui.h>
@@ -13,7 +14,6 @@ namespace quoril::platform {
 namespace {
 
 constexpr float kDialogWidth = 440.0f;
-constexpr float kMargin = 16.0f;
 constexpr float kButtonWidth = 96.0f;
 
 } // namespace
@@ -36,24 +36,8 @@ std::string SdlTextEntry::run()
 bool SdlTextEntry::frame()
 {
     m_window.addGlyphs(m_text);
-    const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    if (!m_opened) {
-        ImGui::OpenPopup(m_popupId.c_str());
-    }
-    ImGui::SetNextWindowSize(ImVec2(std::min(kDialogWidth, screen.x - 2 * kMargin), 0), ImGuiCond_Always);
-    ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 10));
-    const bool visible = ImGui::BeginPopupModal(m_popupId.c_str(), nullptr,
-        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-            ImGuiWindowFlags_NoCollapse);
-    ImGui::PopStyleVar();
-    if (!visible)
+    if (!beginDialogWindow(m_popupId, !m_opened, ImVec2(kDialogWidth, 0)))
         return false;
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 7));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 4));
-    // Fields and buttons get an edge: the light style draws them nearly in
-    // the colour of the window.
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
     if (!m_prompt.empty()) {
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextUnformatted(m_prompt.c_str());
@@ -73,10 +57,7 @@ bool SdlTextEntry::frame()
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))
         m_done = true;
-    if (m_done)
-        ImGui::CloseCurrentPopup();
-    ImGui::PopStyleVar(3);
-    ImGui::EndPopup();
+    endDialogWindow(m_done);
     return !m_done;
 }
 
