@@ -121,6 +121,10 @@ int32_t SaveGames::requestLoadSlot(int32_t slot)
     std::string path = pathOf(saveFileName(slot, quickNum()));
     if (!m_s.runtime.platform().files.openRead(path))
         return -1;
+    // A damaged save is refused before the game reset, as by the quick
+    // load: the game the player is in goes on and the script hears -1.
+    if (!loadsWhole(path))
+        return -1;
     requestLoad(path);
     return 0;
 }

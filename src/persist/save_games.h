@@ -83,7 +83,8 @@ public:
     void saveSlot(int32_t slot);
 
     // Load requests: the run state becomes 2 and the run loop performs the
-    // load. -1 when the slot's file cannot be opened.
+    // load. -1 when the slot's file cannot be opened or does not decode
+    // whole.
     int32_t requestLoadSlot(int32_t slot);
     void requestLoad(const std::string& path);
     const std::string& loadPath() const { return m_loadPath; }
@@ -119,8 +120,8 @@ public:
 private:
     void makeSaveFolder() const;
     // Whether the file at `path` decodes whole; a file that does not is
-    // said in the debug log. The player's own loads (quick and named) ask
-    // this before the game is reset for them.
+    // said in the debug log. Every load (by slot, quick and named) asks
+    // this before the game is reset for it.
     bool loadsWhole(const std::string& path);
     // A file dialog's answer: checked for its length, its folder kept for
     // the next dialog; nullopt for a cancel or a refused path.

@@ -287,23 +287,54 @@ entry function $main() {
     EXPECT_TRUE(exists("savedata/quoril_last.sav"));
 }
 
-// A save whose counts do not fit its bytes is refused whole when the run
-// loop performs the load: the debug log says why and a new game starts.
-TEST_F(Saves, DamagedSaveLoadedBySlotIsReportedAndTheGameStartsAfresh)
+// A damaged save is refused by load_slot before the game reset: the call
+// answers -1, the debug log says why, and the game the player is in goes
+// on with its variables; a started-again game would count a second run.
+TEST_F(Saves, DamagedSaveLoadedBySlotIsRefusedAndTheGamePlaysOn)
 {
     settings();
-    compiledObject("start", kRoundTrip);
-    std::vector<uint8_t> bytes =
+    compiledObject("start", std::string(kHeader) + R"(
+int #runs
+int @kept
+function $init() {
+}
+entry function $main() {
+    #runs += 1
+    if #runs > 1 {
+        debug_log("started again")
+        end_program()
+        return
+    }
+    @kept = 5
+    int _answer = load_slot(1)
+    wait(1)
+    debug_log("answer " + int_to_text(_answer) + " kept " + int_to_text(@kept))
+    end_program()
+}
+)");
+    std::vector<uint8_t> cut =
         fileBytes(std::filesystem::path(QUORIL_SOURCE_DIR) / "tests/persist/data/kept_game/savedata/quoril_0001.sav");
-    ASSERT_GT(bytes.size(), persist::kSaveHeaderSize);
-    bytes.resize(bytes.size() - 40);
-    writeBytes("savedata/quoril_0001.sav", bytes);
-    EXPECT_EQ(run(), 0);
-    std::string text = log();
-    EXPECT_EQ(count(text, "load: "), 1u) << text;
-    EXPECT_EQ(count(text, "shorter than its counts say"), 1u) << text;
-    // The fresh game played through: saved, loaded its own save and ended.
-    EXPECT_EQ(count(text, "result 64"), 1u) << text;
+    ASSERT_GT(cut.size(), persist::kSaveHeaderSize);
+    cut.resize(cut.size() - 40);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* why;
+    } const cases[] = {
+        {"a save cut short", cut, "shorter than its counts say"},
+        {"a file of another format", std::vector<uint8_t>(64, 'x'), "load: "},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(m_dir / "savedata");
+        std::filesystem::remove(m_dir / "debugout.log");
+        writeBytes("savedata/quoril_0001.sav", c.file);
+        EXPECT_EQ(run(), 0) << c.what;
+        std::string text = log();
+        EXPECT_EQ(count(text, "answer -1 kept 5"), 1u) << c.what << "\n" << text;
+        EXPECT_EQ(count(text, "started again"), 0u) << c.what << "\n" << text;
+        EXPECT_EQ(count(text, c.why), 1u) << c.what << "\n" << text;
+        EXPECT_EQ(fileBytes("savedata/quoril_0001.sav"), c.file) << c.what << ": the refused file is left as it was";
+    }
 }
 
 // Eternal variables and seen names outlive the game and the process: the
