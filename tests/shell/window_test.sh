@@ -57,6 +57,24 @@ close_window() {
     xdotool mousemove --window "$w" 70 85 click 1
   done
 }
+# A termination signal while the close question is open ends the box (SDL
+# shows it in a process of its own) and then the game through the exit
+# sequence, without an answer: the system file is written and no box is
+# left behind. `pid` is drive's.
+terminate_at_question() {
+  xdotool key --window "$1" alt+F4
+  local w boxes=0
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --class ''); do
+      [ "$w" = "$1" ] && continue
+      [ "$(xdotool getwindowname "$w")" = "Quoril Hello" ] && boxes=1
+    done
+    [ "$boxes" = 1 ] && break
+    sleep 0.1
+  done
+  [ "$boxes" = 1 ] || { echo "terminate: no close question"; exit 1; }
+  kill -TERM "$pid"
+}
 
 options="--max-ms 8000"
 drive key key
@@ -72,6 +90,13 @@ grep -q "close" "$work/close.events" || { echo "close: no close recorded"; cat "
 if grep -q "input received" <(iconv -f CP932 -t UTF-8 "$work/game/debugout.log"); then
   echo "close: the game should have ended by closing"; exit 1
 fi
+
+rm -rf "$work/game/savedata"
+drive terminate terminate_at_question
+[ -f "$work/game/savedata/quoril_system.qss" ] || { echo "terminate: no exit sequence"; exit 1; }
+for w in $(xdotool search --onlyvisible --class ''); do
+  [ "$(xdotool getwindowname "$w")" = "Quoril Hello" ] && { echo "terminate: a box is left behind"; exit 1; }
+done
 
 # A windowed recording replays headless to the same end.
 rm -f "$work/game/debugout.log"

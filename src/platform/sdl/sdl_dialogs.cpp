@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_dialogs.h"
 
 #include "platform/file_chooser.h"
+#include "platform/sdl/sdl_box_signals.h"
 #include "platform/sdl/sdl_file_chooser.h"
 #include "platform/sdl/sdl_list_dialog.h"
 #include "platform/sdl/sdl_text_entry.h"
@@ -47,9 +48,15 @@ BoxAnswer SdlDialogs::messageBox(const std::string& text, const std::string& cap
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 || chosen >= static_cast<int>(set.size())) {
-        // No box could be shown (no display left): say it on the terminal
-        // and take the safe answer, the last button (Cancel or No), or OK.
+    int shown = 0;
+    {
+        SdlBoxSignals endedBySignals;
+        shown = SDL_ShowMessageBox(&box, &chosen);
+    }
+    if (shown != 0 || chosen < 0 || chosen >= static_cast<int>(set.size())) {
+        // No box could be shown (no display left), or a termination signal
+        // ended it: say it on the terminal and take the safe answer, the
+        // last button (Cancel or No), or OK.
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return set.back().answer;
     }
