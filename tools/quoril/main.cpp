@@ -6,6 +6,7 @@
 #include "platform/headless/null_audio_sink.h"
 #include "platform/posix/posix_instance_lock.h"
 #include "platform/posix/speechd_speech.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/sdl/sdl_audio_sink.h"
 #include "platform/sdl/sdl_platform.h"
 #include "runtime/out_of_memory_report.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
         options.currentDirectory = dir;
         platform::HeadlessPlatform host(options);
         platform::HeadlessWindow window;
+        // SIGTERM and SIGINT end a headless run as they end one in a window:
+        // through the exit sequence (the SDL window has them from SDL).
+        platform::TerminationSignals signals;
+        window.watchTermination(&signals);
         platform::PosixInstanceLock lock(host.platform().environment.runtimeDirectory());
         runtime::OutOfMemoryReport outOfMemory(host.dialogs());
         // The headless sound device consumes samples on the clock; with

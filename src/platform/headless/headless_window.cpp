@@ -1,6 +1,7 @@
 // The headless window's event queue and held-key state.
 #include "platform/headless/headless_window.h"
 
+#include "platform/posix/termination_signals.h"
 #include "platform/virtual_keys.h"
 
 #include <algorithm>
@@ -22,6 +23,11 @@ bool HeadlessWindow::create(const WindowSpec& wanted)
 
 bool HeadlessWindow::pollEvent(WindowEvent& event)
 {
+    if (m_termination && !m_terminationSent && m_termination->arrived()) {
+        m_terminationSent = true;
+        event = WindowEvent::of(EventKind::CloseRequest);
+        return true;
+    }
     if (m_queue.empty())
         return false;
     event = std::move(m_queue.front());

@@ -10,6 +10,8 @@
 
 namespace quoril::platform {
 
+class TerminationSignals;
+
 class HeadlessWindow final : public Window {
 public:
     bool create(const WindowSpec& wanted) override;
@@ -26,6 +28,9 @@ public:
     WindowPlacement placement() const override { return {m_spec.x, m_spec.y, false}; }
     ScreenArea screen() const override { return m_screen; }
 
+    // A termination signal that arrives while `signals` watches is handed
+    // out once, as CloseRequest, before the queue.
+    void watchTermination(const TerminationSignals* signals) { m_termination = signals; }
     bool pollEvent(WindowEvent& event) override;
     // Nothing arrives by waiting: the queue is all there is.
     bool waitForEvent(int timeoutMs) override { return !m_queue.empty(); }
@@ -132,6 +137,8 @@ private:
     PixelRect m_at;
     int64_t m_uploaded = 0;
     std::deque<WindowEvent> m_queue;
+    const TerminationSignals* m_termination = nullptr;
+    bool m_terminationSent = false;
 };
 
 } // namespace quoril::platform
