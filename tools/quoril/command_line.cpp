@@ -140,6 +140,11 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = "--fixed-step needs --headless";
         return false;
     }
+    if (out.program.fixedStepMs == 0 && out.program.maxGameMs > 0) {
+        // Game time stands still: the run would never end.
+        error = "--max-ms is never reached with --fixed-step 0";
+        return false;
+    }
     if (!out.program.audioOutFile.empty() && !out.program.headless) {
         error = "--audio-out needs --headless";
         return false;

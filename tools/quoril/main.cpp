@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::string dir = line.gameDir.empty() ? std::filesystem::current_path(ec).string() : line.gameDir;
     if (!std::filesystem::is_directory(dir, ec)) {
-        std::fprintf(stderr, "quoril: game folder %s not found\n", dir.c_str());
+        bool found = std::filesystem::exists(dir, ec);
+        std::fprintf(stderr, "quoril: game folder %s %s\n", dir.c_str(), found ? "is not a folder" : "not found");
         return 2;
     }
     dir = std::filesystem::absolute(dir, ec).lexically_normal().string();
