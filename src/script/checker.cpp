@@ -663,16 +663,20 @@ private:
             e->type = Type::Error;
             return;
         }
+        // Every use is checked against the engine's signature, not only the
+        // first: the symbol alone cannot say how many arguments are needed.
         const EngineSyscall& engineCall = engine->second;
-        SyscallSymbol& s = m_s.syscalls.emplace_back();
-        s.name = std::string(e->name);
-        s.id = engineCall.id;
-        s.result = engineCall.result;
-        s.params = engineCall.params;
-        s.argc = engineCall.checked && !engineCall.variadic ? static_cast<int>(engineCall.params.size()) : -1;
-        m_syscalls.emplace(e->name, &s);
-        e->syscall = &s;
-        e->type = s.result;
+        SyscallSymbol*& used = m_engineUsed[e->name];
+        if (!used) {
+            used = &m_s.syscalls.emplace_back();
+            used->name = std::string(e->name);
+            used->id = engineCall.id;
+            used->result = engineCall.result;
+            used->params = engineCall.params;
+            used->argc = engineCall.checked && !engineCall.variadic ? static_cast<int>(engineCall.params.size()) : -1;
+        }
+        e->syscall = used;
+        e->type = used->result;
         if (!engineCall.checked)
             return;
         size_t n = e->args.size(), want = engineCall.params.size();
@@ -873,6 +877,7 @@ private:
     Diagnostics& m_diags;
     std::unordered_map<std::string_view, EngineSyscall> m_engine;
     std::unordered_map<std::string_view, SyscallSymbol*> m_syscalls;
+    std::unordered_map<std::string_view, SyscallSymbol*> m_engineUsed; // engine calls this file makes
     std::unordered_map<std::string_view, ConstDecl*> m_constants;
     std::unordered_set<const ConstDecl*> m_resolving, m_resolved;
     FunctionFrame m_current;

@@ -101,7 +101,8 @@ TEST_F(CompilerPrograms, QuorilCcListsTheSystemCallsByTheirScriptNames)
     EXPECT_NE(out.find("\nwait 0xCF35F0E3 int (int)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nget_variable_text 0x160176BE string (string)\n"), std::string::npos);
     EXPECT_NE(out.find("\nlargest 0x6CFC884A int (int, int, ...)\n"), std::string::npos);
-    EXPECT_NE(out.find("\nsprite_move 0xE119D5BA int (...)\n"), std::string::npos);
+    EXPECT_NE(out.find("\nsprite_move 0xE119D5BA int (int, int, int, ...)\n"), std::string::npos);
+    EXPECT_NE(out.find("\nscreen_page 0x3E11F2C5 int (...)\n"), std::string::npos);
     std::vector<std::string> names;
     for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1)
         names.push_back(out.substr(at, out.find(' ', at) - at));

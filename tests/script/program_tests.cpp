@@ -515,6 +515,22 @@ entry function $main() {
     EXPECT_EQ(describe("@log@GLOBAL"), "string called");
 }
 
+// The engine calls whose arguments the compiler knows are checked at every
+// use, and an int argument given a float is converted.
+TEST(EngineCalls, AreCheckedAtEveryUseAndConvertTheirArguments)
+{
+    std::string m = quoril::testing::messagesOf(R"(int @s
+entry function $main() {
+    sprite_move(@s, 10, 20)
+    sprite_move(@s, 10)
+    grp_boxfill(1, 2, 3, 4, 5)
+    int _p = page_create_file(3)
+})");
+    EXPECT_NE(m.find("test.qrs:4:5: 'sprite_move' takes at least 3 arguments, not 2"), std::string::npos) << m;
+    EXPECT_NE(m.find("test.qrs:5:5: 'grp_boxfill' takes 6 arguments, not 5"), std::string::npos) << m;
+    EXPECT_NE(m.find("test.qrs:6:31: argument 1 must be string, not int"), std::string::npos) << m;
+}
+
 // The message window's hooks are called by hash: "= 0x..." gives a
 // function that hash, for its definition, calls, extern declarations and &.
 TEST_F(CompileFixture, FunctionsGivenAHashAreFoundByThatHash)
