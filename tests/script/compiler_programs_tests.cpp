@@ -68,6 +68,9 @@ TEST_F(CompilerPrograms, QuorilCcWritesBesideTheSourceIntoAFolderOrToAName)
     EXPECT_EQ(run("quoril-cc", "a.qrs -o named.qro"), 0);
     EXPECT_EQ(read("named.qro"), read("a.qro"));
     EXPECT_EQ(run("quoril-cc", "a.qrs b.qrs -o both.qro"), 2); // -o names one object
+    // An output folder that is not there is named.
+    EXPECT_EQ(run("quoril-cc", "a.qrs -d nothere"), 1);
+    EXPECT_EQ(read("stderr"), "nothere/a.qro: cannot be written: the folder nothere does not exist\n");
 }
 
 TEST_F(CompilerPrograms, QuorilCcSaysWhatIsWrongWithItsCommandLine)

@@ -43,7 +43,19 @@ bool writeOutputFile(const std::string& path, std::span<const uint8_t> bytes, st
 {
     platform::PosixFileSystem fs;
     if (!fs.writeFileAtomic(path, bytes, false)) {
-        error = "cannot be written";
+        // Say why where it can be told: a folder that is missing is the
+        // usual cause (an output folder not made yet).
+        size_t slash = path.find_last_of('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        auto info = fs.stat(folder);
+        if (!info)
+            error = "cannot be written: the folder " + folder + " does not exist";
+        else if (!info->isDirectory)
+            error = "cannot be written: " + folder + " is not a folder";
+        else if (auto target = fs.stat(path); target && target->isDirectory)
+            error = "cannot be written: it is a folder";
+        else
+            error = "cannot be written in the folder " + folder;
         return false;
     }
     return true;
