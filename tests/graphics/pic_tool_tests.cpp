@@ -1,10 +1,11 @@
 // quoril-pic: encode then decode gives the picture back for varied
 // pictures and every variant; info's lines; damaged input fails with exit
 // status 1 and a message.
+#include "graphics/own_picture_decoder.h"
 #include "graphics/png_decoder.h"
-#include "picture_files.h"
-#include "pic_commands.h"
 #include "graphics_fixture.h"
+#include "pic_commands.h"
+#include "picture_files.h"
 
 #include "platform/posix/posix_file_system.h"
 
@@ -152,6 +153,28 @@ TEST_F(PicToolTest, IndexedPicturesKeepThePalettePngsOrQuantise)
     ASSERT_EQ(run({"decode", "many.rc8", "out.png"}), 0) << m_err.str();
     ASSERT_EQ(run({"info", "out.png"}), 0);
     EXPECT_EQ(m_out.str(), "format png\nwidth 40\nheight 40\n");
+}
+
+// A grey PNG (the alpha channel of a picture, negated) becomes a companion
+// of transparency: each pixel's index is its grey level.
+TEST_F(PicToolTest, GreyPicturesKeepTheirLevelsAsIndices)
+{
+    PngSpec recipe;
+    recipe.width = 16;
+    recipe.height = 4;
+    recipe.colourType = 0;
+    for (int i = 0; i < 64; ++i)
+        recipe.rows.push_back(uint8_t(i % 3 == 0 ? 255 : i * 4));
+    write("grey_.png", quoril::testing::makePng(recipe));
+    ASSERT_EQ(run({"encode", "grey_.png", "grey_.rc8"}), 0) << m_err.str();
+    graphics::PageList pages;
+    graphics::OwnDecodeResult d =
+        graphics::decodeOwnPicture(read("grey_.rc8"), graphics::OwnKind::Indexed, pages, graphics::PictureKey {});
+    ASSERT_NE(d.page, nullptr) << d.error;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(d.page->at(i % 16, i / 16)[0], recipe.rows[i]) << i;
+    ASSERT_EQ(run({"decode", "grey_.rc8", "out.png"}), 0) << m_err.str();
+    EXPECT_EQ(hashOfPng("out.png"), hashOfPng("grey_.png"));
 }
 
 TEST_F(PicToolTest, DamagedInputAndWrongUseFailWithAMessage)

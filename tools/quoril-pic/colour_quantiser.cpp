@@ -1,6 +1,6 @@
 // Median cut: boxes of colours are split at the weighted median of their
 // widest channel until there are 256, and each box gives its mean colour
-// to the colours in it.
+// to the colours in it. Grey pictures take the grey ramp instead.
 #include "colour_quantiser.h"
 
 #include <algorithm>
@@ -19,11 +19,33 @@ struct Colour {
 
 uint32_t key(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
 
+bool allGrey(const graphics::Page& page)
+{
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x) {
+            const uint8_t* p = page.at(x, y);
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+        }
+    return true;
+}
 
 } // namespace
 
 graphics::Page* quantise(const graphics::Page& page, graphics::PageList& pages)
 {
+    // A grey picture keeps each level as its index on the grey ramp, so a
+    // grey PNG gives a companion of transparency, whose indices are the
+    // transparency itself.
+    if (allGrey(page)) {
+        graphics::Page* out = pages.create(page.width, page.height, true);
+        for (int i = 0; i < 256; ++i)
+            (*out->palette)[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+        for (int32_t y = 0; y < page.height; ++y)
+            for (int32_t x = 0; x < page.width; ++x)
+                out->at(x, y)[0] = page.at(x, y)[0];
+        return out;
+    }
     std::unordered_map<uint32_t, uint32_t> histogram;
     for (int32_t y = 0; y < page.height; ++y)
         for (int32_t x = 0; x < page.width; ++x)
