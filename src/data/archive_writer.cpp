@@ -201,6 +201,21 @@ std::string packFolder(platform::FileSystem& files, const std::string& folder, c
         *notices = collected.notices;
     if (!collected.error.empty())
         return collected.error;
+    // An archive written into the folder it packs would take its own last
+    // version in as a member: the file at the archive's path is left out.
+    if (auto target = files.stat(archivePath); target && target->inode != 0) {
+        auto& list = collected.members;
+        for (auto it = list.begin(); it != list.end();) {
+            auto info = files.stat(it->path);
+            if (info && info->device == target->device && info->inode == target->inode) {
+                if (notices)
+                    notices->push_back("skipped " + it->path + ": it is the archive being written");
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     const auto& members = collected.members;
     std::vector<uint64_t> sizes;
     for (const auto& m : members) {

@@ -154,6 +154,20 @@ TEST(data_arc_tool, PackSkipsLinkedFoldersAndOtherFilesAndSaysSo)
     EXPECT_EQ(lines(listed.out).size(), 1u) << listed.out;
 }
 
+// Packing a folder into an archive inside it again leaves the last archive
+// out, instead of packing it into the new one.
+TEST(data_arc_tool, AnArchiveInsideItsFolderIsNotPackedIntoItself)
+{
+    TempFolder game;
+    game.write("data/bg01.png", "background");
+    ASSERT_EQ(arc(game, {"pack", "data", "data/data.arc"}).status, 0);
+    std::string first = game.read("data/data.arc");
+    ToolRun again = arc(game, {"pack", "data", "data/data.arc"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "quoril-arc: skipped " + game.path("data/data.arc") + ": it is the archive being written\n");
+    EXPECT_EQ(game.read("data/data.arc"), first);
+}
+
 TEST(data_arc_tool, FailuresExitWithOneAndSayWhy)
 {
     TempFolder game;
