@@ -48,6 +48,15 @@ TEST_F(QuorilRunTest, ListsEverySystemCallSortedWithOwnerNameAndState)
     EXPECT_TRUE(has("0x6F5689E4 Movie movie_texture_play placeholder"));
 }
 
+TEST_F(QuorilRunTest, HelpPrintsTheUsageOnStandardOutput)
+{
+    std::string out;
+    ASSERT_EQ(runTool("--help", out), 0);
+    EXPECT_EQ(out.rfind("usage: quoril-run", 0), 0u) << out;
+    EXPECT_EQ(runTool("--frob", out), 2);
+    EXPECT_EQ(out, "");
+}
+
 TEST_F(QuorilRunTest, DebugOutputGoesToTheDataFolderAndIsEchoedInUtf8)
 {
     addObject("start", program("line 2\npush.s \"得点\"\nsys.drop 0xF3679C34 1"));

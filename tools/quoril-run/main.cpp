@@ -43,9 +43,11 @@ private:
     uint32_t m_step;
 };
 
-void usage()
+// The usage goes to standard error after a wrong command line and to
+// standard output when asked for.
+void usage(FILE* to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
         "usage: quoril-run [--dir DIR | --game DIR] [--key FILE] [--answer retry|cancel] [--fixed-step MS]\n"
         "                  [--compile] [--echo-log] [--dump-variables] NAME\n"
         "       quoril-run --list-syscalls\n"
@@ -122,7 +124,7 @@ int main(int argc, char** argv)
         else if (a == "--compile")
             compile = true;
         else if (a == "--help" || a == "-h") {
-            usage();
+            usage(stdout);
             return 0;
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "quoril-run: unknown option %s\n", a.c_str());
