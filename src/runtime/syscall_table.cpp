@@ -4,6 +4,10 @@
 #include "base/message_format.h"
 #include "runtime/call_context.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 namespace quoril::runtime {
 
 const char* ownerName(SyscallOwner owner)
@@ -100,6 +104,21 @@ void SyscallBinder::bind(SyscallId call, SyscallHandler handler, void* self, Cal
     BindResult result = m_table.bind(m_owner, call.id, handler, self, kind);
     if (result != BindResult::Bound)
         throw BindError(bindFailureMessage(result, m_owner, call.id, m_table.find(call.id)));
+}
+
+std::string syscallListing(const SyscallTable& table)
+{
+    std::vector<const SyscallEntry*> entries;
+    table.forEach([&](const SyscallEntry& e) { entries.push_back(&e); });
+    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->id < b->id; });
+    std::string out;
+    char line[160];
+    for (const SyscallEntry* e : entries) {
+        std::snprintf(line, sizeof line, "0x%08X %s %s %s\n", static_cast<unsigned>(e->id), ownerName(e->owner),
+            *e->name ? e->name : "-", e->implemented ? "implemented" : "placeholder");
+        out += line;
+    }
+    return out;
 }
 
 } // namespace quoril::runtime

@@ -95,6 +95,11 @@ public:
     using std::logic_error::logic_error;
 };
 
+// Every identifier of the table, one line each, sorted by identifier:
+// "0x89ABCDEF OWNER NAME implemented|placeholder", with "-" for a call
+// without a script name. The tools that list the calls print this.
+std::string syscallListing(const SyscallTable& table);
+
 // Explains a failed bind: "system call 0x3704C919 (restart) belongs to
 // Channels; General cannot bind it".
 std::string bindFailureMessage(BindResult result, SyscallOwner from, uint32_t id, const SyscallEntry* entry);

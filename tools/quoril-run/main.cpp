@@ -64,18 +64,6 @@ void usage(FILE* to = stderr)
         "system-call identifier with its owner, name and whether it is implemented.\n");
 }
 
-// One line per identifier, sorted: "0x89ABCDEF owner name implemented" or
-// "... placeholder"; "-" stands for a call without a script name.
-void listSyscalls(runtime::ScriptRuntime& rt)
-{
-    std::vector<const runtime::SyscallEntry*> entries;
-    rt.syscalls().forEach([&](const runtime::SyscallEntry& e) { entries.push_back(&e); });
-    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->id < b->id; });
-    for (const runtime::SyscallEntry* e : entries)
-        std::printf("0x%08X %s %s %s\n", static_cast<unsigned>(e->id), runtime::ownerName(e->owner),
-            *e->name ? e->name : "-", e->implemented ? "implemented" : "placeholder");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -141,7 +129,7 @@ int main(int argc, char** argv)
         // The engine wires every subsystem's calls; nothing is read for it.
         platform::HeadlessPlatform host;
         shell::Engine wired(host.platform());
-        listSyscalls(wired.runtime());
+        std::fputs(runtime::syscallListing(wired.runtime().syscalls()).c_str(), stdout);
         return 0;
     }
     if (name.empty() || (!dir.empty() && !game.empty())) {

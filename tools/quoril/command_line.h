@@ -14,6 +14,7 @@ struct CommandLine {
     std::string gameDir;       // empty: the current folder
     std::string answer = "retry"; // --answer for headless message boxes
     bool help = false;
+    bool listSyscalls = false; // --list-syscalls: print the calls the program offers and end
 };
 
 // Parses argv; on a mistake returns false with a one-line `error`.

@@ -10,6 +10,7 @@
 #include "platform/sdl/sdl_audio_sink.h"
 #include "platform/sdl/sdl_platform.h"
 #include "runtime/out_of_memory_report.h"
+#include "runtime/syscall_table.h"
 #include "shell/program.h"
 #include "sound/wav_writer.h"
 
@@ -30,6 +31,17 @@ int main(int argc, char** argv)
     }
     if (line.help) {
         std::fputs(tools::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (line.listSyscalls) {
+        // The whole program on the headless platform binds every call it
+        // offers; nothing is started or read for the list.
+        platform::HeadlessPlatform host;
+        platform::HeadlessWindow window;
+        platform::PosixInstanceLock lock(host.platform().environment.runtimeDirectory());
+        platform::NullAudioSink audio;
+        shell::Program program(host.platform(), window, lock, line.program, &host.clock(), &audio);
+        std::fputs(runtime::syscallListing(program.engine().runtime().syscalls()).c_str(), stdout);
         return 0;
     }
     std::error_code ec;
