@@ -78,7 +78,8 @@ const std::vector<Option>& options()
                 c.program.screenshotFile = v;
                 return std::string();
             }},
-        {"--list-syscalls", nullptr, "print every system call with its owner, name and implemented|placeholder, and end",
+        {"--list-syscalls", nullptr,
+            "print every system call with its owner, name and implemented|placeholder, and end",
             [](CommandLine& c, const std::string&) {
                 c.listSyscalls = true;
                 return std::string();
