@@ -593,10 +593,11 @@ TEST(SystemRequests, EachCodeRaisesItsEventOrAction)
         EXPECT_EQ(raised, c.event) << c.code;
         EXPECT_EQ(action, c.action) << c.code;
         EXPECT_EQ(r.lastHandled(), c.code);
-        if (c.code == 94)
+        if (c.code == 94) {
             EXPECT_TRUE(argc == 1 && arg == 1) << "WideMode is the argument";
-        else if (c.event != 0)
+        } else if (c.event != 0) {
             EXPECT_EQ(argc, 0) << c.code;
+        }
     }
 }
 
