@@ -222,8 +222,9 @@ TEST_F(LoaderTest, RetryLoadsTheObjectOnceItAppears)
 }
 
 // Headless, a retry box answered Retry that comes back unchanged is answered
-// Cancel: each loader retry loop ends after two boxes instead of never. Boxes
-// that differ, or that come after another box, are retried as before.
+// Cancel: each loader retry loop ends after two boxes instead of never, or
+// after three when each comes after the same other boxes. Boxes that differ,
+// or that come after other boxes, are retried as before.
 TEST_F(LoaderTest, HeadlessRetriesThatFailTheSameWayEndAtTheSecondBox)
 {
     using platform::BoxAnswer;
@@ -249,4 +250,19 @@ TEST_F(LoaderTest, HeadlessRetriesThatFailTheSameWayEndAtTheSecondBox)
     EXPECT_EQ(d.messageBox("b", "other", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Cancel);
     EXPECT_EQ(d.messageBox("b", "other", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry)
         << "after the Cancel the next box starts afresh";
+
+    // A failure that shows its own box before each retry box: the second
+    // time round with the same boxes in between is a loop too.
+    host().dialogs().clearShown();
+    EXPECT_EQ(d.messageBox("damaged", "c", BoxIcon::Error, BoxButtons::Ok), BoxAnswer::Ok);
+    EXPECT_EQ(d.messageBox("r", "c", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry);
+    EXPECT_EQ(d.messageBox("damaged", "c", BoxIcon::Error, BoxButtons::Ok), BoxAnswer::Ok);
+    EXPECT_EQ(d.messageBox("r", "c", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry)
+        << "the boxes in between are new";
+    EXPECT_EQ(d.messageBox("damaged", "c", BoxIcon::Error, BoxButtons::Ok), BoxAnswer::Ok);
+    EXPECT_EQ(d.messageBox("r", "c", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Cancel)
+        << "the same boxes in between as the time before";
+    EXPECT_EQ(d.messageBox("other", "c", BoxIcon::Error, BoxButtons::Ok), BoxAnswer::Ok);
+    EXPECT_EQ(d.messageBox("r", "c", BoxIcon::Error, BoxButtons::RetryCancel), BoxAnswer::Retry)
+        << "another box in between";
 }

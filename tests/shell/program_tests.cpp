@@ -104,6 +104,22 @@ TEST_F(Program, MissingInitFunctionIsReportedAndTheExitSequenceRuns)
     EXPECT_EQ(stored("AbnormalTerminateFlg"), "0") << "the exit sequence stored the window state";
 }
 
+// A damaged archive of the scripts shows a box of its own before each retry
+// box of the start object. Headless, the retries end as for any failure
+// that retrying does not mend, and so does the run.
+TEST_F(Program, DamagedScriptArchiveEndsTheRunInsteadOfRetryingForEver)
+{
+    settings();
+    write("scenario.arc", "x");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown("ファイル[scenario]が破損しています。再インストールしてください"));
+    ASSERT_FALSE(m_dialogs.shown().empty());
+    const platform::ShownBox& last = m_dialogs.shown().back();
+    EXPECT_EQ(last.text, "QuorilObj : ファイル [start] の読み込みで失敗しました");
+    EXPECT_EQ(last.answer, platform::BoxAnswer::Cancel);
+    EXPECT_LE(m_dialogs.shown().size(), 8u);
+}
+
 TEST_F(Program, ExitSequenceStoresTheWindowStateAndClearsTheCrashFlag)
 {
     settings("TITLEBAR Test|Game\nREG_GLOBAL G1\nREG_LOCAL L1\n");

@@ -1,6 +1,7 @@
 // Headless message boxes: printed, recorded and answered by policy.
 #include "platform/headless/headless_dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quoril::platform {
@@ -22,11 +23,34 @@ bool parseAnswerPolicy(const std::string& text, AnswerPolicy& out)
     return true;
 }
 
+bool HeadlessDialogs::retryRepeats(const ShownBox& box) const
+{
+    auto retried = [&](const ShownBox& b) {
+        return b.buttons == BoxButtons::RetryCancel && b.answer == BoxAnswer::Retry && b.text == box.text &&
+            b.caption == box.caption;
+    };
+    auto same = [](const ShownBox& a, const ShownBox& b) {
+        return a.text == b.text && a.caption == b.caption && a.buttons == b.buttons && a.answer == b.answer;
+    };
+    auto last = std::find_if(m_shown.rbegin(), m_shown.rend(), retried);
+    if (last == m_shown.rend())
+        return false;
+    // Back as the very next box: the retry changed nothing.
+    if (last == m_shown.rbegin())
+        return true;
+    // Back after the same boxes as the time before: a failure that shows
+    // a box of its own before each retry box (a damaged archive before the
+    // object that cannot be read from it) repeats as surely.
+    auto before = std::find_if(last + 1, m_shown.rend(), retried);
+    if (before == m_shown.rend())
+        return false;
+    return std::equal(before.base(), last.base() - 1, last.base(), m_shown.end(), same);
+}
+
 BoxAnswer HeadlessDialogs::answerFor(const ShownBox& box) const
 {
     bool positive = m_policy == AnswerPolicy::Retry || m_policy == AnswerPolicy::Ok || m_policy == AnswerPolicy::Yes;
-    if (box.buttons == BoxButtons::RetryCancel && m_lastRetried && !m_shown.empty() &&
-        m_shown.back().text == box.text && m_shown.back().caption == box.caption)
+    if (box.buttons == BoxButtons::RetryCancel && retryRepeats(box))
         return BoxAnswer::Cancel;
     switch (box.buttons) {
     case BoxButtons::Ok:
@@ -82,7 +106,6 @@ BoxAnswer HeadlessDialogs::messageBox(const std::string& text, const std::string
 {
     ShownBox box {text, caption, icon, buttons, BoxAnswer::Ok};
     box.answer = m_responder ? m_responder(box) : answerFor(box);
-    m_lastRetried = !m_responder && buttons == BoxButtons::RetryCancel && box.answer == BoxAnswer::Retry;
     if (m_print)
         std::fprintf(stderr, "[%s] %s: %s -> %s\n", iconName(icon), caption.c_str(), text.c_str(),
             answerName(box.answer));

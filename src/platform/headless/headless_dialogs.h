@@ -72,6 +72,9 @@ public:
 
 private:
     BoxAnswer answerFor(const ShownBox& box) const;
+    // Whether the retry box comes back unchanged after a Retry: as the very
+    // next box, or after the same boxes as the time before.
+    bool retryRepeats(const ShownBox& box) const;
 
     AnswerPolicy m_policy;
     bool m_print;
@@ -86,8 +89,6 @@ private:
     std::vector<std::string> m_lastListTabs;
     std::vector<std::vector<std::string>> m_lastListRows;
     std::vector<ShownBox> m_shown;
-    // The last box was a retry box that the policy answered Retry.
-    bool m_lastRetried = false;
 };
 
 } // namespace quoril::platform
