@@ -425,7 +425,9 @@ private:
         expr(s->value);
         if (target->kind != ExprKind::Var || target->increment != Increment::None) {
             expr(target);
-            m_diags.error(target->offset, "only a variable or an array element can be assigned");
+            // An unknown name has had its own report; one fault, one message.
+            if (target->type != Type::Error)
+                m_diags.error(target->offset, "only a variable or an array element can be assigned");
             return;
         }
         variable(target, false);

@@ -531,6 +531,16 @@ entry function $main() {
     EXPECT_NE(m.find("test.qrs:6:31: argument 1 must be string, not int"), std::string::npos) << m;
 }
 
+// A name without a sigil is said once, as unknown, not again as something
+// that cannot be assigned; a value that is not a variable is said as such.
+TEST(Assignments, ToAnUnknownNameGiveOneMessage)
+{
+    std::string m = quoril::testing::messagesOf("entry function $main() {\n    foo = 3\n    1 = 2\n}\n");
+    EXPECT_NE(m.find("test.qrs:2:5: unknown name 'foo'"), std::string::npos) << m;
+    EXPECT_EQ(m.find("test.qrs:2:5: only a variable"), std::string::npos) << m;
+    EXPECT_NE(m.find("test.qrs:3:5: only a variable or an array element can be assigned"), std::string::npos) << m;
+}
+
 // The message window's hooks are called by hash: "= 0x..." gives a
 // function that hash, for its definition, calls, extern declarations and &.
 TEST_F(CompileFixture, FunctionsGivenAHashAreFoundByThatHash)
