@@ -598,6 +598,15 @@ int Program::runLoop()
         }
         if (rt.shell().exitRequested && !m_state.quitRequested)
             exitSequence();
+        if (m_state.quitRequested)
+            break;
+        // The game starts again. A main thread that ended within its first
+        // slice left no frame in which the window was heard or the stepped
+        // clock moved: without this a game whose entry function returns at
+        // once would start again for ever, deaf to closing and to the run
+        // limits.
+        m_host.pump();
+        m_host.idle(0);
     }
     return m_state.exitCode;
 }

@@ -479,6 +479,32 @@ TEST_F(Program, LimitsEndTheRunThroughTheExitSequence)
     EXPECT_EQ(stored("AbnormalTerminateFlg"), "0");
 }
 
+// An entry function that returns at once starts the game again and again;
+// the clock still moves and the run limits still end the run (it used to
+// start again for ever without hearing the window).
+TEST_F(Program, AGameWhoseEntryReturnsAtOnceStillEndsAtTheLimit)
+{
+    settings();
+    object("start", R"(.entry main
+.function $init@GLOBAL
+    ret
+.function $main@GLOBAL
+main:
+    push.s "game begins"
+    sys.drop 0xF3679C34 1
+    ret
+)");
+    m_options.maxGameMs = 300;
+    int32_t endedAt = 0;
+    m_inspect = [&](shell::Program& p) {
+        p.addExitStep("probe", [&] { endedAt = p.runtime().scheduler().cycleGameTime(); });
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_GE(endedAt, 300);
+    EXPECT_GT(count(log(), "game begins"), 1u);
+    EXPECT_EQ(stored("AbnormalTerminateFlg"), "0");
+}
+
 TEST_F(Program, TheTextSpeedCallAnswersThePagesOwnSpeedFirst)
 {
     // The user's speed, then the speed a message set for its page ("s"),
