@@ -35,6 +35,8 @@ void SystemData::loadReadMarksOnce()
             m_s.errors.DebugLog("read marks: " + error);
             keepDamaged(kReadMarkFileName, *bytes);
         }
+    } else {
+        m_readMarksUnreadable = presentButUnreadable(kReadMarkFileName);
     }
 }
 
@@ -45,8 +47,10 @@ void SystemData::loadSystemFileOnce()
     m_loaded = true;
     std::string error;
     auto bytes = platform::readWholeFile(m_s.files, path(kSystemFileName));
-    if (!bytes)
+    if (!bytes) {
+        m_systemFileUnreadable = presentButUnreadable(kSystemFileName);
         return;
+    }
     std::vector<runtime::ScriptValue> eternals;
     SystemFileRead result = readSystemFile(*bytes, m_seen, eternals, error);
     if (result == SystemFileRead::TooShort)
@@ -85,9 +89,17 @@ void SystemData::keepDamaged(const char* relative, std::span<const uint8_t> byte
         m_s.errors.DebugLog("kept the damaged file as " + kept);
 }
 
+bool SystemData::presentButUnreadable(const char* relative)
+{
+    if (!m_s.files.stat(path(relative)))
+        return false;
+    m_s.errors.DebugLog(base::utf8ToCp932(std::string(relative) + " cannot be read; it is left as it is"));
+    return true;
+}
+
 void SystemData::writeSystemFile()
 {
-    if (savingDisabled())
+    if (savingDisabled() || m_systemFileUnreadable)
         return;
     std::vector<uint8_t> bytes = persist::writeSystemFile(m_seen, m_s.eternals);
     write(kSystemFileName, bytes);
@@ -95,7 +107,7 @@ void SystemData::writeSystemFile()
 
 void SystemData::writeReadMarks()
 {
-    if (savingDisabled() || m_readMarks.size() == 0)
+    if (savingDisabled() || m_readMarksUnreadable || m_readMarks.size() == 0)
         return;
     std::vector<uint8_t> bytes = m_readMarks.serialise();
     write(kReadMarkFileName, bytes);

@@ -60,12 +60,19 @@ private:
     std::string path(const char* relative);
     bool write(const char* relative, std::span<const uint8_t> bytes);
     void keepDamaged(const char* relative, std::span<const uint8_t> bytes);
+    // Whether a file that could not be read is there all the same (no read
+    // permission, a folder in its place): said in the debug log.
+    bool presentButUnreadable(const char* relative);
 
     SystemDataServices m_s;
     SeenNames m_seen;
     ReadMarkStore m_readMarks;
     bool m_loaded = false;
     bool m_marksLoaded = false;
+    // A file that is there but could not be read is never replaced: writing
+    // it would put what this run knows in place of what the player earned.
+    bool m_systemFileUnreadable = false;
+    bool m_readMarksUnreadable = false;
 };
 
 } // namespace quoril::persist

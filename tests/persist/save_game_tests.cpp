@@ -358,6 +358,18 @@ entry function $main() {
     std::string text = log();
     EXPECT_EQ(count(text, "start 1 seen 0"), 1u) << text;
     EXPECT_EQ(count(text, "start 2 seen 1"), 1u) << text;
+
+    // A system file that is there but cannot be read is left as it is: the
+    // run that could not read it does not write its own in its place.
+    std::vector<uint8_t> kept = fileBytes("savedata/quoril_system.qss");
+    m_unreadableFiles = {"quoril_system.qss"};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "start 1 seen 0"), 2u) << "the run starts without what it cannot read";
+    EXPECT_EQ(count(log(), "quoril_system.qss cannot be read; it is left as it is"), 1u) << log();
+    EXPECT_EQ(fileBytes("savedata/quoril_system.qss"), kept);
+    m_unreadableFiles.clear();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count(log(), "start 3 seen 1"), 1u) << "what the player earned is there again\n" << log();
 }
 
 // The menu offers saving only once a snapshot exists and saves are

@@ -12,19 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace quoril::testing {
 
-// The real files, except that one folder answers that it cannot be written:
-// a game installed read-only, which file modes cannot show to a test run as
-// root.
+// The real files, except that one folder answers that it cannot be written
+// (a game installed read-only) and files of the given names cannot be read:
+// what file modes cannot show to a test run as root.
 class UnwritableFolderFileSystem final : public platform::PosixFileSystem {
 public:
-    UnwritableFolderFileSystem(std::string current, std::filesystem::path unwritable)
-        : PosixFileSystem(std::move(current)), m_unwritable(std::move(unwritable))
+    UnwritableFolderFileSystem(
+        std::string current, std::filesystem::path unwritable, std::vector<std::string> unreadable = {})
+        : PosixFileSystem(std::move(current)), m_unwritable(std::move(unwritable)), m_unreadable(std::move(unreadable))
     {}
     bool canWriteInto(const std::string& folder) override
     {
@@ -33,9 +35,24 @@ public:
             return false;
         return PosixFileSystem::canWriteInto(folder);
     }
+    std::unique_ptr<platform::InputFile> openRead(const std::string& path) override
+    {
+        return unreadable(path) ? nullptr : PosixFileSystem::openRead(path);
+    }
+    bool readInto(const std::string& path, std::vector<uint8_t>& out) override
+    {
+        return !unreadable(path) && PosixFileSystem::readInto(path, out);
+    }
 
 private:
+    bool unreadable(const std::string& path) const
+    {
+        std::string name = std::filesystem::path(path).filename().string();
+        return std::find(m_unreadable.begin(), m_unreadable.end(), name) != m_unreadable.end();
+    }
+
     std::filesystem::path m_unwritable;
+    std::vector<std::string> m_unreadable;
 };
 
 class ProgramFixture : public ::testing::Test {
@@ -91,7 +108,8 @@ protected:
         m_clock.set(1);
         if (m_options.maxGameMs < 0)
             m_options.maxGameMs = 60000;
-        UnwritableFolderFileSystem files(m_dir.string(), m_gameFolderReadOnly ? m_dir : std::filesystem::path());
+        UnwritableFolderFileSystem files(
+            m_dir.string(), m_gameFolderReadOnly ? m_dir : std::filesystem::path(), m_unreadableFiles);
         platform::Platform p {m_clock, files, m_dialogs, m_clipboard, m_processes, m_environment};
         shell::Program program(p, m_window, *m_lock, m_options, &m_clock, &m_audio);
         if (m_inspect)
@@ -149,6 +167,7 @@ protected:
     shell::ProgramOptions m_options;
     std::function<void(shell::Program&)> m_inspect;
     bool m_gameFolderReadOnly = false; // the game folder says it cannot be written
+    std::vector<std::string> m_unreadableFiles; // names of files that cannot be read
 };
 
 } // namespace quoril::testing
