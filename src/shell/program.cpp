@@ -273,7 +273,10 @@ int Program::startUp()
 
     createWindow();
     if (!m_window.created()) {
-        std::fprintf(stderr, "quoril: the window cannot be opened (no display?)\n");
+        // The display answered before start-up; what it refuses now is as a
+        // rule the size the settings file asks for.
+        std::fprintf(stderr, "quoril: the window of %d x %d (CLIENT_WIDTH, CLIENT_HEIGHT) cannot be opened\n",
+            w.clientWidth, w.clientHeight);
         return 1;
     }
     adjustMenu();
