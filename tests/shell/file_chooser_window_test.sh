@@ -58,23 +58,8 @@ entry function $main() {
 QRS
 "$compiler" "$work/start.qrs" -o "$work/game/scenario/start.qro"
 
-log() { iconv -f CP932 -t UTF-8 "$work/game/debugout.log" 2>/dev/null || true; }
-fail() {
-  echo "$1"
-  [ -f "$work/err" ] && cat "$work/err"
-  log
-  exit 1
-}
-# Waits (generously: the machine may be slow and busy) until "$@" holds.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "gave up waiting: $what"
-}
+# log, fail and wait_for
+source "$(dirname "$0")/dialog_test_helpers.sh"
 
 "$quoril" "$work/game" 2>"$work/err" &
 pid=$!
