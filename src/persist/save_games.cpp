@@ -173,12 +173,18 @@ LoadOutcome SaveGames::performLoad()
             m_s.hooks.refreshMenu();
         return outcome;
     };
-    if (!platform::readWholeFileInto(rt.platform().files, m_loadPath, m_readBuffer)) {
-        outcome.error = "the file cannot be read";
-        return finish();
+    // A load the request checked whole takes what the check decoded; any
+    // other reads its file now.
+    bool checked = !m_checkedPath.empty() && m_checkedPath == m_loadPath;
+    m_checkedPath.clear();
+    if (!checked) {
+        if (!platform::readWholeFileInto(rt.platform().files, m_loadPath, m_readBuffer)) {
+            outcome.error = "the file cannot be read";
+            return finish();
+        }
+        if (decodeSave(m_readBuffer, c, outcome.error) != SaveRead::Loaded)
+            return finish();
     }
-    if (decodeSave(m_readBuffer, c, outcome.error) != SaveRead::Loaded)
-        return finish();
 
     // Every frame's object and position is checked before anything of the
     // game is touched, so a damaged file is refused whole.
@@ -296,15 +302,19 @@ bool SaveGames::loadsWhole(const std::string& path)
 {
     // The same checks the load performs after the game reset, made before
     // it, so that a file refused here leaves the game running as it is.
+    // The decoded contents wait for the load (the values are the file's
+    // own, untouched by the reset in between).
     std::string error;
-    SaveContents c;
+    m_checkedPath.clear();
     if (!platform::readWholeFileInto(m_s.runtime.platform().files, path, m_readBuffer))
         error = "the file cannot be read";
     else
-        decodeSave(m_readBuffer, c, error);
-    releaseContents(c);
-    if (error.empty())
+        decodeSave(m_readBuffer, m_contents, error);
+    if (error.empty()) {
+        m_checkedPath = path;
         return true;
+    }
+    releaseContents(m_contents);
     m_s.runtime.errors().DebugLog(base::utf8ToCp932("load: " + path + ": " + error));
     return false;
 }

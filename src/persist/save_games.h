@@ -55,6 +55,10 @@ struct LoadOutcome {
 class SaveGames {
 public:
     explicit SaveGames(SaveServices services) : m_s(std::move(services)) {}
+    // A load that was checked but never performed still holds its values.
+    ~SaveGames() { releaseContents(m_contents); }
+    SaveGames(const SaveGames&) = delete;
+    SaveGames& operator=(const SaveGames&) = delete;
 
     // Flags.
     bool savePermitted() const { return m_savePermitted; }
@@ -121,7 +125,8 @@ private:
     void makeSaveFolder() const;
     // Whether the file at `path` decodes whole; a file that does not is
     // said in the debug log. Every load (by slot, quick and named) asks
-    // this before the game is reset for it.
+    // this before the game is reset for it; what it decoded is kept for
+    // the load that follows, which then does not read the file again.
     bool loadsWhole(const std::string& path);
     // A file dialog's answer: checked for its length, its folder kept for
     // the next dialog; nullopt for a cancel or a refused path.
@@ -136,6 +141,7 @@ private:
     std::vector<uint8_t> m_readBuffer;  // the bytes of the last load, its memory kept for the next
     std::vector<uint8_t> m_writeBuffer; // the bytes of the last save, likewise
     SaveContents m_contents;            // what the last load read, its lists' memory kept likewise
+    std::string m_checkedPath;          // the file m_contents holds, decoded whole and not yet loaded; "" when none
     std::string m_dialogFolder;
     bool m_savePermitted = false;
     bool m_snapshotPermitted = false;
